@@ -760,27 +760,38 @@ void FaceSurface::paintEvent(QPaintEvent *event)
     if (m_image.isNull())
         return;
     QPainter p(this);
+    if (m_shaped && m_visibleShape.isEmpty())
+        return;
+    if (m_image.devicePixelRatio() == 1.0) {
+        // Where the shape covers whole pixels it shows the image as it is: painting only there,
+        // as a redraw of the hands mostly does, needs no smoothing.
+        if (m_shaped && !m_shapeEdgeValid)
+            updateShapeEdge();
+        if (!m_shaped || !event->region().intersects(m_shapeEdge)) {
+            copyToScreen(p, event->region());
+            return;
+        }
+    }
     p.setClipRegion(event->region());
     if (!m_shaped) {
         p.drawImage(QPointF(0, 0), m_image);
         return;
     }
-    if (m_visibleShape.isEmpty())
-        return;
-    if (m_image.devicePixelRatio() == 1.0) {
-        // Where the shape covers whole pixels it shows the image as it is: painting only there,
-        // as a redraw of the hands mostly does, needs no smoothing.
-        if (!m_shapeEdgeValid)
-            updateShapeEdge();
-        if (!event->region().intersects(m_shapeEdge)) {
-            p.drawImage(QPointF(0, 0), m_image);
-            return;
-        }
-    }
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
     p.setBrush(QBrush(m_image));
     p.drawPath(m_visibleShape);
+}
+
+// One rectangle at a time the clip stays a rectangle, through which the raster engine copies rows;
+// through a clip of many rectangles it blends span by span and wakes helper threads for the larger
+// areas, once a second while the hands move.
+void FaceSurface::copyToScreen(QPainter &p, const QRegion &region) const
+{
+    for (const QRect &area : region) {
+        p.setClipRect(area);
+        p.drawImage(area.topLeft(), m_image, area);
+    }
 }
 
 void FaceSurface::resizeEvent(QResizeEvent *event)

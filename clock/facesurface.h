@@ -103,6 +103,7 @@ private:
     QPainter &painter();
     void changed(const QRectF &area);
     void updateShapeEdge();
+    void copyToScreen(QPainter &p, const QRegion &region) const;
     QRectF visibleArea() const;
     std::optional<QLineF> visiblePart(const QLineF &line) const;
     void strokeLines(const QList<QLineF> &lines, const QColor &color);
