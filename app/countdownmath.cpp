@@ -6,6 +6,22 @@
 
 namespace CountdownMath {
 
+namespace {
+// Where in each half second the ticks fall, and how far they may drift before they are put back
+// (milliseconds): past the start, so that a wall clock a little behind the timers still shows the
+// new second.
+constexpr int TickPhase = 2;
+constexpr int TickPhaseTolerance = 20;
+} // namespace
+
+int delayToStep(int msecOfSecond)
+{
+    const int phase = msecOfSecond % TickInterval;
+    if (phase >= TickPhase && phase < TickPhase + TickPhaseTolerance)
+        return 0;
+    return (TickInterval - phase + TickPhase) % TickInterval;
+}
+
 QString FormatRemaining(qint32 seconds)
 {
     const qint32 days = seconds / 86400;

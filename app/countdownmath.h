@@ -8,6 +8,14 @@
 // The arithmetic of Vesperon's countdown, apart from the window that shows it.
 namespace CountdownMath {
 
+// The interval of the countdown's timer (milliseconds).
+constexpr int TickInterval = 500;
+
+// The ticks fall just after the whole and half seconds of the time source, where the clock's own
+// tick falls: a tick that comes at msecOfSecond is in step (0) or gives the delay to the next
+// moment in step (milliseconds, less than TickInterval).
+int delayToStep(int msecOfSecond);
+
 // "1 Tg. 02:03:04" for 93784 seconds; the days only when there is at least one.
 QString FormatRemaining(qint32 seconds);
 

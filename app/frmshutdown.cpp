@@ -36,6 +36,7 @@
 
 namespace {
 const QString Title = QStringLiteral("The Vesperon");
+using CountdownMath::TickInterval;
 } // namespace
 
 frmShutdown::frmShutdown(SessionBackend &session, SoundPlayer &player, const QString &programFolder, TimeSource *time,
@@ -85,7 +86,21 @@ frmShutdown::frmShutdown(SessionBackend &session, SoundPlayer &player, const QSt
 
     m_timer = new QTimer(this);
     m_timer->setObjectName(QStringLiteral("timTControl"));
-    connect(m_timer, &QTimer::timeout, this, &frmShutdown::timTControl_Timer);
+    m_timer->setTimerType(Qt::PreciseTimer);
+    connect(m_timer, &QTimer::timeout, this, [this] {
+        timTControl_Timer();
+        keepTicksInStep();
+    });
+    m_stepTimer = new QTimer(this);
+    m_stepTimer->setObjectName(QStringLiteral("tickStep"));
+    m_stepTimer->setSingleShot(true);
+    m_stepTimer->setTimerType(Qt::PreciseTimer);
+    connect(m_stepTimer, &QTimer::timeout, this, [this] {
+        if (!m_timer->isActive())
+            return;
+        m_timer->start(TickInterval);
+        timTControl_Timer();
+    });
 
     m_imlTray = new ImageList(this);
     m_imlTray->setObjectName(QStringLiteral("imlTray"));
@@ -320,10 +335,22 @@ QImage frmShutdown::imgSkull(int index) const
 void frmShutdown::setTimerInterval(int milliseconds)
 {
     // An interval of 0 stands for a timer that does not fire.
+    m_stepTimer->stop();
     if (milliseconds == 0)
         m_timer->stop();
     else
         m_timer->start(milliseconds);
+}
+
+// Ticks just after the whole and half seconds of the time source process each new second as it
+// begins, mostly in the same wake-up as the clock's tick, so that the rest and the hands reach the
+// screen together. The timer keeps its interval; only the moment it counts from is moved.
+void frmShutdown::keepTicksInStep()
+{
+    if (!m_timer->isActive() || m_stepTimer->isActive())
+        return;
+    if (const int delay = CountdownMath::delayToStep(m_time->currentDateTime().time().msec()))
+        m_stepTimer->start(delay);
 }
 
 void frmShutdown::optShutdown_Click(int index)
@@ -347,7 +374,7 @@ void frmShutdown::optShutdown_Click(int index)
     ui->imgPistol->show();
     repaint();
     PlayWave(soundPath(QStringLiteral("skill.wav")), false);
-    setTimerInterval(500);
+    setTimerInterval(TickInterval);
     emit countdownChanged();
     emit armed(index == 0 ? Countdown::Action::ShutDown : Countdown::Action::Restart);
 }

@@ -151,6 +151,7 @@ private:
     void InitDeadline();
     void setUpDisarmedLook();
     void setTimerInterval(int milliseconds);
+    void keepTicksInStep();
     void imgPistol_DblClick();
     void writeDeadline(const QDateTime &deadline);
     QString soundPath(const QString &name) const;
@@ -168,6 +169,8 @@ private:
     ImageList *m_imlTray = nullptr;
     Perchlet *m_sysTray = nullptr;
     QTimer *m_timer = nullptr;
+    // Moves the start of timTControl so that its ticks fall just after the time source's seconds.
+    QTimer *m_stepTimer = nullptr;
     std::array<QRadioButton *, 3> m_optShutdown{};
 
     qint32 m_whichWindows32 = 0;

@@ -16,6 +16,8 @@ private slots:
     void proposal();
     void remaining_data();
     void remaining();
+    void delayToStep_data();
+    void delayToStep();
 };
 
 void tst_CountdownMath::formatRemaining_data()
@@ -83,6 +85,27 @@ void tst_CountdownMath::remaining()
     QFETCH(int, dayOffset);
     const QDate today(2026, 6, 1);
     QTEST(remainingSeconds(entry, second, today.addDays(dayOffset), today), "remaining");
+}
+
+void tst_CountdownMath::delayToStep_data()
+{
+    QTest::addColumn<int>("msec");
+    QTest::addColumn<int>("delay");
+    QTest::newRow("on the second") << 0 << 2;
+    QTest::newRow("in step") << 2 << 0;
+    QTest::newRow("drifted a little") << 21 << 0;
+    QTest::newRow("drifted too far") << 22 << 480;
+    QTest::newRow("mid first half") << 300 << 202;
+    QTest::newRow("just before the half") << 499 << 3;
+    QTest::newRow("in step on the half") << 502 << 0;
+    QTest::newRow("mid second half") << 750 << 252;
+    QTest::newRow("just before the second") << 999 << 3;
+}
+
+void tst_CountdownMath::delayToStep()
+{
+    QFETCH(int, msec);
+    QTEST(CountdownMath::delayToStep(msec), "delay");
 }
 
 QTEST_GUILESS_MAIN(tst_CountdownMath)

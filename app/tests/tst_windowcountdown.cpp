@@ -20,6 +20,7 @@ private slots:
     void switchingKeepsWarningsAndRearmingRepeatsThem();
     void nestedTicksAreTurnedAway();
     void resumeCatchesUpAtOnce();
+    void ticksFallInStepWithTheSeconds();
 };
 
 void tst_WindowCountdown::tenMinuteCountdown()
@@ -163,6 +164,48 @@ void tst_WindowCountdown::resumeCatchesUpAtOnce()
     disarmed.window->resumedFromSleep();
     QCOMPARE(disarmed.requests(), QString());
     QVERIFY(disarmed.boxes.isEmpty());
+}
+
+// Armed late in a second, the timer's first tick moves the ticks that follow to just after the
+// whole and half seconds: the rest changes as each second begins, with the clock's hands.
+void tst_WindowCountdown::ticksFallInStepWithTheSeconds()
+{
+    Fixture f(QTime(12, 0, 0, 800));
+    f.setDeadline(600);
+    f.arm(0);
+    QTimer *timer = f.window->timTControl();
+    auto *step = f.window->findChild<QTimer *>(QStringLiteral("tickStep"));
+    QVERIFY(step);
+    QVERIFY(!step->isActive());
+
+    // The first tick, half a second after arming at 12:00:01.300, is 298 ms out of step.
+    f.time.advance(500);
+    QVERIFY(QMetaObject::invokeMethod(timer, "timeout"));
+    QCOMPARE(f.remainsText(), QStringLiteral("Time until Shutdown: 00:09:59"));
+    QVERIFY(step->isActive());
+    QCOMPARE(step->interval(), 202);
+
+    // At 12:00:01.502 the tick finds the second processed; the timer counts its 500 ms from there.
+    f.time.advance(202);
+    step->stop(); // as a single shot does when it fires
+    QVERIFY(QMetaObject::invokeMethod(step, "timeout"));
+    QCOMPARE(f.remainsText(), QStringLiteral("Time until Shutdown: 00:09:59"));
+    QVERIFY(timer->isActive());
+    QCOMPARE(timer->interval(), 500);
+    QVERIFY(timer->remainingTime() > 400);
+
+    // At 12:00:02.002 the new second is processed as it begins; in step, the timer stays as it is.
+    f.time.advance(500);
+    QVERIFY(QMetaObject::invokeMethod(timer, "timeout"));
+    QCOMPARE(f.remainsText(), QStringLiteral("Time until Shutdown: 00:09:58"));
+    QVERIFY(!step->isActive());
+    // A drift beyond the tolerance is put back; disarming stops both timers.
+    f.time.advance(30);
+    QVERIFY(QMetaObject::invokeMethod(timer, "timeout"));
+    QVERIFY(step->isActive());
+    f.option(2)->click();
+    QVERIFY(!timer->isActive());
+    QVERIFY(!step->isActive());
 }
 
 QTEST_MAIN(tst_WindowCountdown)
