@@ -98,6 +98,7 @@ TamselClock::TamselClock(TimeSource *timeSource, QWidget *parent)
 
     resize(240, 240);
     m_picMain->setGeometry(rect());
+    m_picMain->installEventFilter(this);
 
     connect(m_timClock, &QTimer::timeout, this, [this] {
         handleClockTick();
@@ -580,6 +581,34 @@ TamselClock::DialLook TamselClock::dialLook() const
 
 void TamselClock::Refresh()
 {
+    if (!isVisible()) {
+        // The surround is the clock's own background, which a paint fills before the face is drawn.
+        drawSurround();
+        updateShownSeconds();
+        m_redrawDue = true;
+        return;
+    }
+    redraw();
+}
+
+void TamselClock::showEvent(QShowEvent *event)
+{
+    HostedControl::showEvent(event);
+    if (m_redrawDue)
+        redraw();
+}
+
+bool TamselClock::eventFilter(QObject *watched, QEvent *event)
+{
+    // A hidden clock rendered into a picture is painted without being shown.
+    if (watched == m_picMain && event->type() == QEvent::Paint && m_redrawDue)
+        redraw();
+    return HostedControl::eventFilter(watched, event);
+}
+
+void TamselClock::redraw()
+{
+    m_redrawDue = false;
     const DialLook dial = dialLook();
     if (m_keptDial == dial && m_picMain->restoreBackdrop()) {
         drawSurround();

@@ -39,6 +39,10 @@ class TimeSource;
 // shown second (or minute) in every mode: it wakes just after each new second of the time source
 // while the second hand is shown, and every 15 s while it is hidden, never more often. Time and
 // date come from a TimeSource, the system clock unless another is handed in.
+//
+// A clock that is not shown draws nothing: a Refresh made while it is hidden is drawn once, when
+// the clock is shown or its face is painted, so that a host setting up a hidden clock property by
+// property pays for one drawing of the face, not one per property.
 class TAMSEL_CLOCK_EXPORT TamselClock final : public HostedControl
 {
     Q_OBJECT
@@ -231,6 +235,8 @@ Q_SIGNALS:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     // The stored properties: each one's key in the host's property bag and its default, which is
@@ -290,6 +296,7 @@ private:
     void applyAutoSize();
     void computeFaceRadius();
     void prepareFace();
+    void redraw();
     void drawSurround();
     void drawBackground();
     void drawTicks();
@@ -343,4 +350,5 @@ private:
     float m_lastSecond = 0.0f;
     float m_lastMinute = 0.0f;
     std::optional<DialLook> m_keptDial;
+    bool m_redrawDue = false;
 };

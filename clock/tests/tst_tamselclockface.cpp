@@ -96,6 +96,7 @@ private slots:
     void redrawsMatchAFreshDrawing_data();
     void redrawsMatchAFreshDrawing();
     void screenShowsWhatTheClockDraws();
+    void hiddenClockDrawsOnceWhenShownOrRendered();
 
 private:
     QImage render() const;
@@ -610,6 +611,44 @@ void tst_TamselClockFace::screenShowsWhatTheClockDraws()
                                   .convertToFormat(QImage::Format_RGB32);
         QCOMPARE(screen, render());
     }
+}
+
+void tst_TamselClockFace::hiddenClockDrawsOnceWhenShownOrRendered()
+{
+    const auto setUp = [](TamselClock *clock, quint32 face) {
+        clock->setBackColor(Blue);
+        clock->setFaceColor(face);
+        clock->setHourColor(Red);
+        clock->setSmallUnits(30);
+        clock->setUnitWidth(3);
+    };
+    QWidget host;
+    host.resize(m_host->size());
+    auto *hidden = new TamselClock(m_time.get(), &host);
+    hidden->setGeometry(m_clock->geometry());
+    QSignalSpy redraws(hidden, &TamselClock::faceRefreshed);
+    setUp(hidden, White);
+    QCOMPARE(redraws.size(), 0);
+
+    // Rendered while hidden, it shows all it was told, drawn once.
+    setUp(m_clock, White);
+    QImage image(hidden->size(), QImage::Format_RGB32);
+    image.fill(Qt::magenta);
+    hidden->render(&image);
+    QCOMPARE(redraws.size(), 1);
+    QCOMPARE(image, render());
+
+    // Shown, it draws once more what it was told since.
+    setUp(hidden, Green);
+    setUp(m_clock, Green);
+    QCOMPARE(redraws.size(), 1);
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+    QCOMPARE(redraws.size(), 2);
+    image.fill(Qt::magenta);
+    hidden->render(&image);
+    QCOMPARE(image, render());
+    QCOMPARE(redraws.size(), 2);
 }
 
 QTEST_MAIN(tst_TamselClockFace)

@@ -65,6 +65,7 @@ void tst_TamselClockModes::init()
     m_time = std::make_unique<ManualTimeSource>(at(10, 13, 45, 30));
     m_clock = std::make_unique<TamselClock>(m_time.get());
     m_clock->resize(200, 200);
+    m_clock->show(); // a hidden clock draws nothing
     m_boxes.clear();
     m_events.clear();
     m_previousHandler = MessageBoxHook::setHandler([this](const MessageBoxRequest &request) {

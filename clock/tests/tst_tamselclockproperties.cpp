@@ -116,6 +116,7 @@ void tst_TamselClockProperties::assignmentsSendTheirNotice()
 
     ManualTimeSource time;
     TamselClock clock(&time);
+    clock.show(); // a hidden clock draws nothing
     QSignalSpy notices(&clock, &TamselClock::propertyChanged);
     QSignalSpy refreshes(&clock, &TamselClock::faceRefreshed);
     QVERIFY(clock.setProperty(property.constData(), value));
@@ -333,8 +334,8 @@ void tst_TamselClockProperties::loadingStoresWithoutRedrawOrNotice()
     QSignalSpy notices(&clock, &TamselClock::propertyChanged);
     QSignalSpy redraws(&clock, &TamselClock::faceRefreshed);
     clock.readProperties(bag);
-    // Only the picture, assigned last, redraws and tells the host.
-    QCOMPARE(redraws.size(), 1);
+    // Only the picture, assigned last, tells the host; the hidden clock draws it once, when shown.
+    QCOMPARE(redraws.size(), 0);
     QCOMPARE(notices.size(), 1);
     QCOMPARE(notices.first().first().toString(), QStringLiteral("Picture"));
     QVERIFY(!clock.showSeconds());
@@ -345,6 +346,9 @@ void tst_TamselClockProperties::loadingStoresWithoutRedrawOrNotice()
     QVERIFY(timer->isActive());
     QVERIFY2(timer->interval() > 1000 && timer->interval() <= 1010, qPrintable(QString::number(timer->interval())));
     QVERIFY(!clock.showActualTime());
+    QCOMPARE(clock.seconds(), 0.0f);
+    clock.show();
+    QCOMPARE(redraws.size(), 1);
     QCOMPARE(clock.seconds(), 0.0f);
 }
 
