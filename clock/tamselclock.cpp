@@ -581,7 +581,7 @@ TamselClock::DialLook TamselClock::dialLook() const
 
 void TamselClock::Refresh()
 {
-    if (!isVisible()) {
+    if (!isVisible() || window()->isMinimized()) {
         // The surround is the clock's own background, which a paint fills before the face is drawn.
         drawSurround();
         updateShownSeconds();

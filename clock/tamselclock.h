@@ -40,9 +40,10 @@ class TimeSource;
 // while the second hand is shown, and every 15 s while it is hidden, never more often. Time and
 // date come from a TimeSource, the system clock unless another is handed in.
 //
-// A clock that is not shown draws nothing: a Refresh made while it is hidden is drawn once, when
-// the clock is shown or its face is painted, so that a host setting up a hidden clock property by
-// property pays for one drawing of the face, not one per property.
+// A clock that is not shown, or whose window is minimised, draws nothing: a Refresh made then is
+// drawn once, when the clock is shown or its face is painted, so that a host setting up a hidden
+// clock property by property pays for one drawing of the face, not one per property, and a
+// minimised clock costs no drawing each second.
 class TAMSEL_CLOCK_EXPORT TamselClock final : public HostedControl
 {
     Q_OBJECT

@@ -97,6 +97,7 @@ private slots:
     void redrawsMatchAFreshDrawing();
     void screenShowsWhatTheClockDraws();
     void hiddenClockDrawsOnceWhenShownOrRendered();
+    void minimisedClockDrawsWhenRestored();
 
 private:
     QImage render() const;
@@ -649,6 +650,24 @@ void tst_TamselClockFace::hiddenClockDrawsOnceWhenShownOrRendered()
     hidden->render(&image);
     QCOMPARE(image, render());
     QCOMPARE(redraws.size(), 2);
+}
+
+void tst_TamselClockFace::minimisedClockDrawsWhenRestored()
+{
+    plainFace();
+    m_host->showMinimized();
+    QSignalSpy redraws(m_clock, &TamselClock::faceRefreshed);
+    for (int second = 0; second < 5; ++second) {
+        m_time->advance(1000);
+        m_clock->handleClockTick();
+    }
+    QCOMPARE(redraws.size(), 0);
+
+    m_host->showNormal();
+    const QImage restored = render();
+    QCOMPARE(redraws.size(), 1);
+    m_clock->Refresh();
+    QCOMPARE(restored, render());
 }
 
 QTEST_MAIN(tst_TamselClockFace)
