@@ -6,6 +6,7 @@
 #include "commandline.h"
 #include "countdownmath.h"
 #include "fontfallbacks.h"
+#include "pixelfile.h"
 #include "frmsplash.h"
 #include "sessionbackend.h"
 
@@ -327,9 +328,12 @@ void frmShutdown::setUpDisarmedLook()
 
 QImage frmShutdown::imgSkull(int index) const
 {
-    // Decoded when assigned, so that only the face the clock shows is held in memory.
-    return QImage(index == 0 ? QStringLiteral(":/images/face-disarmed.png")
-                             : QStringLiteral(":/images/face-armed.png"));
+    // Mapped from the pixel file beside the program, so that a face costs nothing until the clock
+    // draws it; where that file is missing, decoded from the program's own copy when assigned, so
+    // that only the face the clock shows is held in memory.
+    const QString name = index == 0 ? QStringLiteral("face-disarmed") : QStringLiteral("face-armed");
+    const QImage mapped = PixelFile::map(m_programFolder + QStringLiteral("/images/") + name + QStringLiteral(".pixels"));
+    return mapped.isNull() ? QImage(QStringLiteral(":/images/") + name + QStringLiteral(".png")) : mapped;
 }
 
 void frmShutdown::setTimerInterval(int milliseconds)

@@ -79,7 +79,8 @@ has_files() {
 
 program_folder=(lib/vesperon/Vesperon lib/vesperon/libDurix.so.1 lib/vesperon/libTamsel_Clock.so.1
     lib/vesperon/libVesperonHosting.so.1 lib/vesperon/libVesperonCommon.so.1 lib/vesperon/libVesperonComponents.so.1
-    lib/vesperon/sound/shereIam.wav lib/vesperon/sound/skill.wav)
+    lib/vesperon/sound/shereIam.wav lib/vesperon/sound/skill.wav lib/vesperon/images/face-disarmed.pixels
+    lib/vesperon/images/face-armed.pixels)
 integration=(bin/vesperon share/applications/org.vesperon.Vesperon.desktop
     share/dbus-1/services/org.vesperon.Vesperon.service
     share/metainfo/org.vesperon.Vesperon.metainfo.xml
