@@ -586,6 +586,10 @@ void TamselClock::Refresh()
         drawSurround();
         updateShownSeconds();
         m_redrawDue = true;
+        // A window that is minimised gets no paint; one whose platform did not tell Qt that it was
+        // restored (a Wayland compositor need not) is painted, and the paint draws the face.
+        if (isVisible())
+            m_picMain->update();
         return;
     }
     redraw();

@@ -668,6 +668,17 @@ void tst_TamselClockFace::minimisedClockDrawsWhenRestored()
     QCOMPARE(redraws.size(), 1);
     m_clock->Refresh();
     QCOMPARE(restored, render());
+
+    // A window that the platform still counts as minimised, though it is on the screen (a Wayland
+    // compositor need not say that it restored one), is painted each second, and draws its face.
+    QTest::qWait(50);
+    m_host->setWindowState(Qt::WindowMinimized);
+    QVERIFY(QTest::qWaitForWindowExposed(m_host.get()));
+    redraws.clear();
+    m_time->advance(1000);
+    m_clock->handleClockTick();
+    QCOMPARE(redraws.size(), 0);
+    QTRY_COMPARE(redraws.size(), 1);
 }
 
 QTEST_MAIN(tst_TamselClockFace)
