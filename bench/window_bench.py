@@ -23,6 +23,9 @@ With --text-window the bare window is also started with a line of text and a but
 any window that draws text, which loads fonts that the bare window never needs.
 The medians are compared with the goals. Then each armed Vesperon is sampled every second for
 --growth seconds and the slope of its resident memory is given (least squares, per hour).
+With --callgrind each program is also started once under valgrind's callgrind, which counts the
+instructions of all its threads from the start to the MapNotify of its window: a figure that,
+unlike the times, stays the same on a busy machine.
 """
 import argparse
 import ctypes
@@ -30,6 +33,7 @@ import ctypes.util
 import os
 import platform
 import select
+import re
 import statistics
 import subprocess
 import sys
@@ -193,6 +197,27 @@ def growth(command, args):
     return ys, slope * 3600, (cpu_after - cpu_before) / spent * 100
 
 
+def instructions_to_map(command, title):
+    """Millions of instructions (callgrind, all threads) from the start to the mapped window."""
+    with vesperontest.scratch_folder("vesperon-bench-") as folder, vesperontest.xvfb("1024x768x24") as display:
+        env = vesperontest.private_environment(folder, display=display)
+        env.update(VESPERON_DRY_RUN="1")
+        counts = os.path.join(folder, "callgrind.out")
+        watch = MapWatch(display)
+        try:
+            with vesperontest.running(["valgrind", "--tool=callgrind", "--callgrind-out-file=" + counts, *command],
+                                      env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL) as program:
+                if watch.wait_for(title, program, timeout=300) is None:
+                    raise RuntimeError("%s showed no window %r under callgrind" % (command[0], title))
+                # The counts so far go to callgrind.out.1.
+                subprocess.run(["callgrind_control", "--dump", str(program.pid)], env=env,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+        finally:
+            watch.close()
+        with open(counts + ".1") as dump:
+            return int(re.search(r"^(?:summary|totals): (\d+)", dump.read(), re.M).group(1)) / 1e6
+
+
 def report(results, programs, text_window):
     """Prints the medians of the starts and the ratios to the bare window."""
     medians = {name: [statistics.median(column) for column in zip(*rows)] for name, rows in results.items()}
@@ -247,6 +272,8 @@ def main():
     parser.add_argument("--growth", type=float, default=120,
                         help="seconds of the memory-growth check, sampled every second (default 120, 0: none)")
     parser.add_argument("--action", choices=("shutdown", "restart"), default="shutdown")
+    parser.add_argument("--callgrind", action="store_true",
+                        help="also count the instructions to the mapped window under callgrind, once each")
     parser.add_argument("--text-window", action="store_true",
                         help="also start the bare window with a line of text and a button")
     args = parser.parse_args()
@@ -282,6 +309,14 @@ def main():
     if args.runs > 0:
         print("medians of %d starts each, CPU over %g s" % (args.runs, args.seconds))
         report(results, programs, args.text_window)
+    if args.callgrind:
+        counted = {"bare window": ([bare], BARE_TITLE)}
+        if args.text_window:
+            counted["text window"] = ([bare, "--text"], BARE_TITLE)
+        counted.update({name: (command, VESPERON_TITLE) for name, command in armed.items()})
+        for name, (command, title) in counted.items():
+            print("%s: %.1f million instructions to the mapped window" % (name, instructions_to_map(command, title)),
+                  flush=True)
     if args.growth > 0:
         for name, command in armed.items():
             samples, slope, growth_cpu = growth(command, args)
