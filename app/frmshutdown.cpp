@@ -6,8 +6,8 @@
 #include "commandline.h"
 #include "countdownmath.h"
 #include "fontfallbacks.h"
-#include "pixelfile.h"
 #include "frmsplash.h"
+#include "pixelfile.h"
 #include "sessionbackend.h"
 
 #include <dateedit.h>
@@ -332,7 +332,8 @@ QImage frmShutdown::imgSkull(int index) const
     // draws it; where that file is missing, decoded from the program's own copy when assigned, so
     // that only the face the clock shows is held in memory.
     const QString name = index == 0 ? QStringLiteral("face-disarmed") : QStringLiteral("face-armed");
-    const QImage mapped = PixelFile::map(m_programFolder + QStringLiteral("/images/") + name + QStringLiteral(".pixels"));
+    const QImage mapped =
+        PixelFile::map(m_programFolder + QStringLiteral("/images/") + name + QStringLiteral(".pixels"));
     return mapped.isNull() ? QImage(QStringLiteral(":/images/") + name + QStringLiteral(".png")) : mapped;
 }
 

@@ -35,8 +35,8 @@ bool write(const QImage &picture, const QString &path)
 {
     if (picture.isNull())
         return false;
-    const QImage pixels = picture.convertToFormat(picture.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
-                                                                           : QImage::Format_RGB32);
+    const QImage pixels =
+        picture.convertToFormat(picture.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
     Header header{};
     std::memcpy(header.magic, Magic, sizeof Magic);
     header.width = quint32(pixels.width());

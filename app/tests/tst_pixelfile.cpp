@@ -130,7 +130,8 @@ void tst_PixelFile::builtFacesAreTheirPictures()
     AppResources::ensureLoaded();
     const QImage picture(QStringLiteral(":/images/") + name + QStringLiteral(".png"));
     QVERIFY(!picture.isNull());
-    const QImage mapped = PixelFile::map(QStringLiteral(VESPERON_PROGRAM_DIR "/images/") + name + QStringLiteral(".pixels"));
+    const QImage mapped =
+        PixelFile::map(QStringLiteral(VESPERON_PROGRAM_DIR "/images/") + name + QStringLiteral(".pixels"));
     QCOMPARE(mapped.size(), QSize(500, 500));
     QCOMPARE(mapped, picture.convertToFormat(QImage::Format_RGB32));
 }
