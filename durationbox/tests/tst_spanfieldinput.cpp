@@ -265,9 +265,12 @@ void tst_SpanfieldInput::pasteRoads_data()
     };
     for (const Road road : {Road::CtrlV, Road::ShiftInsert, Road::ContextMenu, Road::MiddleClick}) {
         for (const Case &c : cases) {
+            // A middle click pastes where it clicks, at the end of the text, and not over the
+            // selection: two more digits do not fit a full field.
+            const char *expected = road == Road::MiddleClick && c.selectAll ? c.text : c.expected;
             QTest::addRow("%s: %s", roadName(road), c.name)
                 << road << c.field << QString::fromUtf8(c.text) << c.selectAll << QString::fromUtf8(c.pasted)
-                << QString::fromUtf8(c.expected);
+                << QString::fromUtf8(expected);
         }
     }
 }
