@@ -28,12 +28,13 @@ instructions of all its threads from the start to the MapNotify of its window: a
 unlike the times, stays the same on a busy machine.
 """
 import argparse
+import contextlib
 import ctypes
 import ctypes.util
 import os
 import platform
-import select
 import re
+import select
 import statistics
 import subprocess
 import sys
@@ -140,56 +141,58 @@ def memory_kib(pid):
     return values.get("VmRSS", 0), values.get("RssAnon", 0)
 
 
-def start_one(command, title, args):
-    """One start on an X server of its own: (start seconds, RSS KiB, anonymous KiB, CPU %, wake-ups/s)."""
+@contextlib.contextmanager
+def measured_display():
+    """An X server of its own without window manager, sound server or session bus: (scratch folder,
+    environment for a dry run on it, MapWatch on it)."""
     with vesperontest.scratch_folder("vesperon-bench-") as folder, vesperontest.xvfb("1024x768x24") as display:
         env = vesperontest.private_environment(folder, display=display)
         env.update(VESPERON_DRY_RUN="1")
         watch = MapWatch(display)
         try:
-            started = time.monotonic()
-            with vesperontest.running(command, env=env, stdout=subprocess.DEVNULL,
-                                      stderr=subprocess.DEVNULL) as program:
-                mapped = watch.wait_for(title, program)
-                if mapped is None:
-                    raise RuntimeError("%s showed no window %r" % (command[0], title))
-                time.sleep(args.settle)
-                rss, anonymous = memory_kib(program.pid)
-                cpu_before, switches_before = cpu_and_wakeups(program.pid)
-                time.sleep(args.seconds)
-                cpu_after, switches_after = cpu_and_wakeups(program.pid)
-                if program.poll() is not None:
-                    raise RuntimeError("%s ended while it was measured" % command[0])
+            yield folder, env, watch
         finally:
             watch.close()
+
+
+def start_one(command, title, args):
+    """One start on an X server of its own: (start seconds, RSS KiB, anonymous KiB, CPU %, wake-ups/s)."""
+    with measured_display() as (_, env, watch):
+        started = time.monotonic()
+        with vesperontest.running(command, env=env, stdout=subprocess.DEVNULL,
+                                  stderr=subprocess.DEVNULL) as program:
+            mapped = watch.wait_for(title, program)
+            if mapped is None:
+                raise RuntimeError("%s showed no window %r" % (command[0], title))
+            time.sleep(args.settle)
+            rss, anonymous = memory_kib(program.pid)
+            cpu_before, switches_before = cpu_and_wakeups(program.pid)
+            time.sleep(args.seconds)
+            cpu_after, switches_after = cpu_and_wakeups(program.pid)
+            if program.poll() is not None:
+                raise RuntimeError("%s ended while it was measured" % command[0])
     return (mapped - started, rss, anonymous, (cpu_after - cpu_before) / args.seconds * 100,
             (switches_after - switches_before) / args.seconds)
 
 
 def growth(command, args):
     """Resident memory of one armed Vesperon sampled every second: (samples, slope in KiB/hour, CPU %)."""
-    with vesperontest.scratch_folder("vesperon-bench-") as folder, vesperontest.xvfb("1024x768x24") as display:
-        env = vesperontest.private_environment(folder, display=display)
-        env.update(VESPERON_DRY_RUN="1")
-        watch = MapWatch(display)
-        try:
-            with vesperontest.running(command, env=env, stdout=subprocess.DEVNULL,
-                                      stderr=subprocess.DEVNULL) as program:
-                if watch.wait_for(VESPERON_TITLE, program) is None:
-                    raise RuntimeError("Vesperon showed no window")
-                time.sleep(args.settle)
-                cpu_before, _ = cpu_and_wakeups(program.pid)
-                samples = []
-                began = time.monotonic()
-                next_sample = began
-                while next_sample - began <= args.growth:
-                    samples.append((time.monotonic() - began, memory_kib(program.pid)[0]))
-                    next_sample += 1.0
-                    time.sleep(max(0.0, next_sample - time.monotonic()))
-                cpu_after, _ = cpu_and_wakeups(program.pid)
-                spent = time.monotonic() - began
-        finally:
-            watch.close()
+    with measured_display() as (_, env, watch):
+        with vesperontest.running(command, env=env, stdout=subprocess.DEVNULL,
+                                  stderr=subprocess.DEVNULL) as program:
+            if watch.wait_for(VESPERON_TITLE, program) is None:
+                raise RuntimeError("Vesperon showed no window")
+            time.sleep(args.settle)
+            cpu_before, _ = cpu_and_wakeups(program.pid)
+            samples = []
+            began = time.monotonic()
+            next_sample = began
+            while next_sample - began <= args.growth:
+                samples.append((time.monotonic() - began, memory_kib(program.pid)[0]))
+                next_sample += 1.0
+                time.sleep(max(0.0, next_sample - time.monotonic()))
+            cpu_after, _ = cpu_and_wakeups(program.pid)
+            spent = time.monotonic() - began
     xs = [t for t, _ in samples]
     ys = [kib for _, kib in samples]
     mean_x, mean_y = statistics.fmean(xs), statistics.fmean(ys)
@@ -199,21 +202,15 @@ def growth(command, args):
 
 def instructions_to_map(command, title):
     """Millions of instructions (callgrind, all threads) from the start to the mapped window."""
-    with vesperontest.scratch_folder("vesperon-bench-") as folder, vesperontest.xvfb("1024x768x24") as display:
-        env = vesperontest.private_environment(folder, display=display)
-        env.update(VESPERON_DRY_RUN="1")
+    with measured_display() as (folder, env, watch):
         counts = os.path.join(folder, "callgrind.out")
-        watch = MapWatch(display)
-        try:
-            with vesperontest.running(["valgrind", "--tool=callgrind", "--callgrind-out-file=" + counts, *command],
-                                      env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL) as program:
-                if watch.wait_for(title, program, timeout=300) is None:
-                    raise RuntimeError("%s showed no window %r under callgrind" % (command[0], title))
-                # The counts so far go to callgrind.out.1.
-                subprocess.run(["callgrind_control", "--dump", str(program.pid)], env=env,
-                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
-        finally:
-            watch.close()
+        with vesperontest.running(["valgrind", "--tool=callgrind", "--callgrind-out-file=" + counts, *command],
+                                  env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL) as program:
+            if watch.wait_for(title, program, timeout=300) is None:
+                raise RuntimeError("%s showed no window %r under callgrind" % (command[0], title))
+            # The counts so far go to callgrind.out.1.
+            subprocess.run(["callgrind_control", "--dump", str(program.pid)], env=env,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
         with open(counts + ".1") as dump:
             return int(re.search(r"^(?:summary|totals): (\d+)", dump.read(), re.M).group(1)) / 1e6
 
