@@ -12,8 +12,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <cstring>
-
 // Pictures written as pixel files and mapped back, files that are no pixel files, the faces the
 // build lays beside the program, and the main window taking its faces from them.
 class tst_PixelFile : public QObject
