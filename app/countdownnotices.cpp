@@ -83,7 +83,8 @@ void CountdownNotices::warningGiven(Countdown::Warning warning)
               + (threeMinutes ? QStringLiteral(" in 3 minutes") : QStringLiteral(" in 1 minute")),
           deadlineText(m_warnedDeadline),
           {{CancelKey, QStringLiteral("Cancel")}, {PostponeKey, QStringLiteral("Postpone 10 minutes")}},
-          threeMinutes ? DesktopNotifier::Urgency::Normal : DesktopNotifier::Urgency::Critical});
+          threeMinutes ? DesktopNotifier::Urgency::Normal : DesktopNotifier::Urgency::Critical,
+          DesktopNotifier::NoTimeout});
 }
 
 void CountdownNotices::actionStarting()
@@ -93,7 +94,8 @@ void CountdownNotices::actionStarting()
          {shutDown ? QStringLiteral("Shutting down now") : QStringLiteral("Restarting now"),
           deadlineText(m_window.deadline()),
           {},
-          DesktopNotifier::Urgency::Critical});
+          DesktopNotifier::Urgency::Critical,
+          DesktopNotifier::NoTimeout});
 }
 
 void CountdownNotices::countdownChanged()

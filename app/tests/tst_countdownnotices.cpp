@@ -30,6 +30,8 @@ struct Notice
     QString body;
     QStringList actions;
     uint replaces = 0;
+    int timeout = 0;
+    int urgency = 0;
 };
 } // namespace
 
@@ -134,7 +136,8 @@ QList<Notice> tst_CountdownNotices::notices() const
     for (const DBusMock::Call &call : m_server->calls(Notify)) {
         const QVariantList &arguments = call.arguments;
         found.append({arguments.value(3).toString(), arguments.value(4).toString(), arguments.value(5).toStringList(),
-                      arguments.value(1).toUInt()});
+                      arguments.value(1).toUInt(), arguments.value(7).toInt(),
+                      arguments.value(6).toMap().value(QStringLiteral("urgency")).toInt()});
     }
     return found;
 }
@@ -202,6 +205,9 @@ void tst_CountdownNotices::warnings()
         QCOMPARE(shown.at(i).body, QStringLiteral("Deadline: 2026-12-10 10:03:20"));
         QCOMPARE(shown.at(i).actions, i < 2 ? WarningActions : QStringList());
         QCOMPARE(shown.at(i).replaces, i == 0 ? 0u : 1u);
+        // They stay until the user acts or the countdown moves on; the last minute is critical.
+        QCOMPARE(shown.at(i).timeout, 0);
+        QCOMPARE(shown.at(i).urgency, i == 0 ? 1 : 2);
     }
 }
 
@@ -309,6 +315,8 @@ void tst_CountdownNotices::earlyWord()
         QCOMPARE(shown.constFirst().summary, summary);
         QCOMPARE(shown.constFirst().body, body);
         QCOMPARE(shown.constFirst().actions, QStringList());
+        QCOMPARE(shown.constFirst().timeout, -1);
+        QCOMPARE(shown.constFirst().urgency, 1);
     }
 
     f.run(5);
