@@ -3,10 +3,7 @@
 
 #include "frmshutdown.h"
 
-#include <perchlet.h>
-
 namespace {
-const QString Title = QStringLiteral("The Vesperon");
 const QString AppId = QStringLiteral("org.vesperon.Vesperon");
 const QString CancelKey = QStringLiteral("cancel");
 const QString PostponeKey = QStringLiteral("postpone");
@@ -152,10 +149,10 @@ void CountdownNotices::close()
 void CountdownNotices::setToolTip(const QString &reason)
 {
     if (reason.isEmpty()) {
-        m_window.sysTray()->setToolTip(Title);
+        m_window.setTrayCaution(QString());
         return;
     }
     const bool shutDown = m_window.armedAction() == Countdown::Action::ShutDown;
-    m_window.sysTray()->setToolTip(Title + QStringLiteral(" - the system may refuse to ")
-                                   + (shutDown ? QStringLiteral("shut down: ") : QStringLiteral("restart: ")) + reason);
+    m_window.setTrayCaution(QStringLiteral("the system may refuse to ")
+                            + (shutDown ? QStringLiteral("shut down: ") : QStringLiteral("restart: ")) + reason);
 }

@@ -9,6 +9,7 @@
 #include "frmsplash.h"
 #include "pixelfile.h"
 #include "sessionbackend.h"
+#include "traywindowkeeper.h"
 
 #include <dateedit.h>
 #include <hostedcontrol.h>
@@ -18,7 +19,6 @@
 #include <placeholderloader.h>
 #include <spanfield.h>
 #include <tamselclock.h>
-#include <taskbarhint.h>
 #include <timesource.h>
 #include <valuerules.h>
 
@@ -112,9 +112,8 @@ frmShutdown::frmShutdown(SessionBackend &session, SoundPlayer &player, const QSt
     m_sysTray->setImagelist(m_imlTray);
     m_sysTray->setImagenumber(1);
     connect(m_sysTray, &Perchlet::IconEvent, this, [this](int &) { SysTray_IconEvent(); });
-    // The window keeps its taskbar button unless its tray icon stands in a tray: never a lost window.
-    connect(m_sysTray, &Perchlet::inTrayChanged, this,
-            [this](bool inTray) { TaskbarHint::keepOutOfTaskbar(this, inTray); });
+    m_trayKeeper = new TrayWindowKeeper(this, this);
+    connect(m_sysTray, &Perchlet::inTrayChanged, m_trayKeeper, &TrayWindowKeeper::setInTray);
 
     ui->imgPistol->installEventFilter(this);
 
@@ -369,6 +368,7 @@ void frmShutdown::optShutdown_Click(int index)
         repaint();
         PlayWave(soundPath(QStringLiteral("ssurvive.wav")), false);
         m_countdown.disarm();
+        writeTrayTip();
         emit countdownChanged();
         emit disarmed();
         return;
@@ -380,6 +380,7 @@ void frmShutdown::optShutdown_Click(int index)
     repaint();
     PlayWave(soundPath(QStringLiteral("skill.wav")), false);
     setTimerInterval(TickInterval);
+    writeTrayTip();
     emit countdownChanged();
     emit armed(index == 0 ? Countdown::Action::ShutDown : Countdown::Action::Restart);
 }
@@ -408,8 +409,10 @@ void frmShutdown::timTControl_Timer()
         return;
     }
 
-    if (!answer.text.isEmpty())
+    if (!answer.text.isEmpty()) {
         ui->lblRemains->setText(answer.text);
+        writeTrayTip();
+    }
     if (answer.trayImage != 0)
         m_sysTray->setImagenumber(answer.trayImage);
     if (answer.warning != Countdown::Warning::None)
@@ -510,11 +513,23 @@ void frmShutdown::disarm()
 
 void frmShutdown::bringForward()
 {
-    if (windowState() & Qt::WindowMinimized)
-        setWindowState(windowState() & ~Qt::WindowMinimized);
-    show();
-    raise();
-    activateWindow();
+    m_trayKeeper->bringForward();
+}
+
+void frmShutdown::setTrayCaution(const QString &caution)
+{
+    m_trayCaution = caution;
+    writeTrayTip();
+}
+
+void frmShutdown::writeTrayTip()
+{
+    QStringList parts{Title};
+    if (m_timer->isActive() && remainingSeconds() >= 0)
+        parts << CountdownMath::FormatRemaining(qint32(remainingSeconds())) + QStringLiteral(" left");
+    if (!m_trayCaution.isEmpty())
+        parts << m_trayCaution;
+    m_sysTray->setToolTip(parts.join(QStringLiteral(" - ")));
 }
 
 void frmShutdown::resumedFromSleep()
@@ -526,6 +541,7 @@ void frmShutdown::resumedFromSleep()
 void frmShutdown::ExecuteKillJob()
 {
     setTimerInterval(0);
+    writeTrayTip();
     emit countdownChanged();
     m_clock->setPublishedProperty(TamselClock::Property::ShowActualTime, false);
     const bool shutDown = ui->optShutdown_0->isChecked();
@@ -592,14 +608,7 @@ void frmShutdown::menExit_Click()
 
 void frmShutdown::SysTray_IconEvent()
 {
-    if (!(windowState() & Qt::WindowMinimized))
-        return;
-    setWindowState(windowState() & ~Qt::WindowMinimized);
-    show();
-    lower();
-    // A Wayland client can neither unminimise nor lower its window: activation brings it back, in front.
-    if (QGuiApplication::platformName() == QLatin1String("wayland"))
-        activateWindow();
+    m_trayKeeper->iconClicked();
 }
 
 void frmShutdown::menInfo_Click()

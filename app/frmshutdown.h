@@ -21,6 +21,7 @@ class QTimer;
 class SessionBackend;
 class SoundPlayer;
 class TimeSource;
+class TrayWindowKeeper;
 
 namespace Ui {
 class frmShutdown;
@@ -71,6 +72,8 @@ public:
     HostedControl *timeEdit() const { return m_timeEdit; }
     HostedControl *dateEdit() const { return m_dateEdit; }
     Perchlet *sysTray() const { return m_sysTray; }
+    // Keeps the window in the taskbar or in the tray as the tray icon stands.
+    TrayWindowKeeper *trayKeeper() const { return m_trayKeeper; }
     QTimer *timTControl() const { return m_timer; }
     // The two face pictures of the clock: 0 disarmed, 1 armed.
     QImage imgSkull(int index) const;
@@ -99,8 +102,8 @@ public:
     void ExecuteKillJob();
     // The options: 0 arms "Shut-Down", 1 arms "Restart", 2 disarms.
     void optShutdown_Click(int index);
-    // The user acted on the tray icon: a minimised window is restored behind the other windows. On
-    // Wayland, where a client can neither unminimise nor lower its window, it asks to be activated.
+    // The user acted on the tray icon: the window comes to the front, or goes away when it is the
+    // active window already (TrayWindowKeeper).
     void SysTray_IconEvent();
     // "&Exit": closes without a question, armed or not.
     void menExit_Click();
@@ -122,6 +125,10 @@ public:
     void disarm();
     // Brings the window forward: restored when minimised, raised and activated.
     void bringForward();
+    // The tray icon's tip is "The Vesperon", while counting down followed by the time left
+    // ("The Vesperon - 01:20:00 left"), and by the caution when there is one ("The Vesperon - the
+    // system may refuse to shut down: ..."). The window is the one writer of the tip.
+    void setTrayCaution(const QString &caution);
 
 signals:
     // Armed, the action, the deadline or the seconds left may have changed.
@@ -154,6 +161,7 @@ private:
     void keepTicksInStep();
     void imgPistol_DblClick();
     void writeDeadline(const QDateTime &deadline);
+    void writeTrayTip();
     QString soundPath(const QString &name) const;
 
     std::unique_ptr<Ui::frmShutdown> ui;
@@ -168,6 +176,8 @@ private:
     QPointer<HostedControl> m_dateEdit;
     ImageList *m_imlTray = nullptr;
     Perchlet *m_sysTray = nullptr;
+    TrayWindowKeeper *m_trayKeeper = nullptr;
+    QString m_trayCaution;
     QTimer *m_timer = nullptr;
     // Moves the start of timTControl so that its ticks fall just after the time source's seconds.
     QTimer *m_stepTimer = nullptr;

@@ -261,31 +261,38 @@ void tst_CountdownNotices::earlyWord_data()
     const QString restart = QStringLiteral("enable shutdown privilege, force restart");
     QTest::newRow("Shut-Down, challenge")
         << 0 << "challenge"
-        << "The Vesperon - the system may refuse to shut down: authentication is required"
+        << "The Vesperon - 00:00:05 left - the system may refuse to shut down: authentication is required"
         << "The system may refuse to shut down"
         << "Authentication is required." + later << shutDown;
-    QTest::newRow("Shut-Down, no") << 0 << "no"
-                                   << "The Vesperon - the system may refuse to shut down: this user is not permitted"
-                                   << "The system may refuse to shut down"
-                                   << "This user is not permitted." + later << shutDown;
-    QTest::newRow("Shut-Down, na") << 0 << "na"
-                                   << "The Vesperon - the system may refuse to shut down: not available on this system"
-                                   << "The system may refuse to shut down"
-                                   << "Not available on this system." + later << shutDown;
-    QTest::newRow("Shut-Down, yes") << 0 << "yes" << PlainTip << QString() << QString() << shutDown;
-    QTest::newRow("Restart, challenge") << 1 << "challenge"
-                                        << "The Vesperon - the system may refuse to restart: authentication is required"
-                                        << "The system may refuse to restart"
-                                        << "Authentication is required." + later << restart;
-    QTest::newRow("Restart, no") << 1 << "no"
-                                 << "The Vesperon - the system may refuse to restart: this user is not permitted"
-                                 << "The system may refuse to restart"
-                                 << "This user is not permitted." + later << restart;
-    QTest::newRow("Restart, na") << 1 << "na"
-                                 << "The Vesperon - the system may refuse to restart: not available on this system"
-                                 << "The system may refuse to restart"
-                                 << "Not available on this system." + later << restart;
-    QTest::newRow("Restart, yes") << 1 << "yes" << PlainTip << QString() << QString() << restart;
+    QTest::newRow("Shut-Down, no")
+        << 0 << "no"
+        << "The Vesperon - 00:00:05 left - the system may refuse to shut down: this user is not permitted"
+        << "The system may refuse to shut down"
+        << "This user is not permitted." + later << shutDown;
+    QTest::newRow("Shut-Down, na")
+        << 0 << "na"
+        << "The Vesperon - 00:00:05 left - the system may refuse to shut down: not available on this system"
+        << "The system may refuse to shut down"
+        << "Not available on this system." + later << shutDown;
+    QTest::newRow("Shut-Down, yes") << 0 << "yes"
+                                    << "The Vesperon - 00:00:05 left" << QString() << QString() << shutDown;
+    QTest::newRow("Restart, challenge")
+        << 1 << "challenge"
+        << "The Vesperon - 00:00:05 left - the system may refuse to restart: authentication is required"
+        << "The system may refuse to restart"
+        << "Authentication is required." + later << restart;
+    QTest::newRow("Restart, no")
+        << 1 << "no"
+        << "The Vesperon - 00:00:05 left - the system may refuse to restart: this user is not permitted"
+        << "The system may refuse to restart"
+        << "This user is not permitted." + later << restart;
+    QTest::newRow("Restart, na")
+        << 1 << "na"
+        << "The Vesperon - 00:00:05 left - the system may refuse to restart: not available on this system"
+        << "The system may refuse to restart"
+        << "Not available on this system." + later << restart;
+    QTest::newRow("Restart, yes") << 1 << "yes"
+                                  << "The Vesperon - 00:00:05 left" << QString() << QString() << restart;
 }
 
 // Said at once when armed; the request at the deadline is made all the same; disarming takes it back.
@@ -340,13 +347,14 @@ void tst_CountdownNotices::aYesTakesTheEarlyWordBack()
     roundTrip();
     roundTrip();
     QCOMPARE(f.window->sysTray()->toolTip(),
-             QStringLiteral("The Vesperon - the system may refuse to restart: not available on this system"));
+             QStringLiteral("The Vesperon - 01:00:00 left - the system may refuse to restart: not available on this "
+                            "system"));
     QCOMPARE(notices().size(), 1);
 
     f.arm(0);
     roundTrip();
     roundTrip();
-    QCOMPARE(f.window->sysTray()->toolTip(), PlainTip);
+    QCOMPARE(f.window->sysTray()->toolTip(), QStringLiteral("The Vesperon - 01:00:00 left"));
     QCOMPARE(m_server->calls(CloseNotification).size(), 1);
     QCOMPARE(notices().size(), 1);
 }
@@ -364,7 +372,8 @@ void tst_CountdownNotices::madeForAnArmedWindow()
     roundTrip();
     roundTrip();
     QCOMPARE(f.window->sysTray()->toolTip(),
-             QStringLiteral("The Vesperon - the system may refuse to shut down: this user is not permitted"));
+             QStringLiteral("The Vesperon - 01:00:00 left - the system may refuse to shut down: this user is not "
+                            "permitted"));
     QCOMPARE(notices().size(), 1);
 }
 

@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QAbstractButton>
 #include <QApplication>
+#include <QStyleHints>
 #include <QTest>
 
 using namespace MainWindowTest;
@@ -24,7 +25,7 @@ private slots:
     void closeBoxWhileArmed();
     void exitWhileArmedAsksNothing();
     void minimisingStopsTheMinuteFineAdjust();
-    void trayRestoresTheMinimisedWindow();
+    void trayClickBringsTheWindowForward();
     void noRequestWithoutAction_data();
     void noRequestWithoutAction();
 };
@@ -135,16 +136,22 @@ void tst_WindowArming::minimisingStopsTheMinuteFineAdjust()
     QCOMPARE(f.window->tamselClock()->property("MinuteFineAdjust").toBool(), true);
 }
 
-void tst_WindowArming::trayRestoresTheMinimisedWindow()
+// A click on the tray icon brings the window to the front; a click on the icon of the active
+// window puts it away (without a tray that shows the icon: minimised).
+void tst_WindowArming::trayClickBringsTheWindowForward()
 {
+    QGuiApplication::styleHints()->setMouseDoubleClickInterval(0);
     Fixture f(QTime(10, 0));
     f.window->show();
-    f.window->SysTray_IconEvent(); // not minimised: nothing
-    QCOMPARE(f.window->windowState(), Qt::WindowNoState);
-    f.window->setWindowState(Qt::WindowMinimized);
+    QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
     f.window->SysTray_IconEvent();
-    QVERIFY(!(f.window->windowState() & Qt::WindowMinimized));
+    QTRY_VERIFY(f.window->windowState() & Qt::WindowMinimized);
+    QCOMPARE(f.window->tamselClock()->property("MinuteFineAdjust").toBool(), false);
+    f.window->SysTray_IconEvent();
+    QTRY_VERIFY(f.window->isActiveWindow());
+    QCOMPARE(f.window->windowState(), Qt::WindowNoState);
     QVERIFY(f.window->isVisible());
+    QCOMPARE(f.window->tamselClock()->property("MinuteFineAdjust").toBool(), true);
 }
 
 void tst_WindowArming::noRequestWithoutAction_data()

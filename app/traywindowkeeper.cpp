@@ -1,0 +1,83 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "traywindowkeeper.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QStyleHints>
+#include <QWidget>
+
+TrayWindowKeeper::TrayWindowKeeper(QWidget *window, QObject *parent)
+    : QObject(parent)
+    , m_window(window)
+    , m_wayland(QGuiApplication::platformName() == QLatin1String("wayland"))
+{
+    m_window->installEventFilter(this);
+}
+
+void TrayWindowKeeper::setInTray(bool inTray)
+{
+    if (inTray == m_inTray)
+        return;
+    m_inTray = inTray;
+    follow();
+}
+
+bool TrayWindowKeeper::isWindowShown() const
+{
+    return m_window && m_window->isVisible() && !(m_window->windowState() & Qt::WindowMinimized);
+}
+
+void TrayWindowKeeper::bringForward()
+{
+    if (!m_window)
+        return;
+    m_hiddenInTray = false;
+    if (m_window->windowState() & Qt::WindowMinimized)
+        m_window->setWindowState(m_window->windowState() & ~Qt::WindowMinimized);
+    m_window->show();
+    m_window->raise();
+    m_window->activateWindow();
+}
+
+void TrayWindowKeeper::putAway()
+{
+    if (isWindowShown())
+        m_window->showMinimized();
+}
+
+void TrayWindowKeeper::iconClicked()
+{
+    const bool sameClick =
+        m_lastClick.isValid() && m_lastClick.elapsed() < QGuiApplication::styleHints()->mouseDoubleClickInterval();
+    m_lastClick.start();
+    if (sameClick)
+        return;
+    if (isWindowShown() && m_window->isActiveWindow())
+        putAway();
+    else
+        bringForward();
+}
+
+bool TrayWindowKeeper::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_window && event->type() == QEvent::WindowStateChange)
+        // Hidden once Qt has taken in the new state, not in the middle of it.
+        QMetaObject::invokeMethod(this, &TrayWindowKeeper::follow, Qt::QueuedConnection);
+    if (watched == m_window && event->type() == QEvent::Show)
+        m_hiddenInTray = false;
+    return QObject::eventFilter(watched, event);
+}
+
+void TrayWindowKeeper::follow()
+{
+    if (!m_window || m_wayland)
+        return;
+    const bool minimised = m_window->windowState() & Qt::WindowMinimized;
+    if (m_inTray && minimised && m_window->isVisible()) {
+        m_window->hide();
+        m_hiddenInTray = true;
+    } else if (!m_inTray && m_hiddenInTray) {
+        m_window->setWindowState(m_window->windowState() | Qt::WindowMinimized);
+        m_window->show();
+    }
+}
