@@ -3,12 +3,17 @@
 #include "commandline.h"
 #include "controlservice.h"
 #include "countdownnotices.h"
+#include "countdownsurface.h"
 #include "drysessionbackend.h"
 #include "frmshutdown.h"
 #include "runninginstance.h"
 #include "sessionbackend.h"
 #include "sleepwatcher.h"
 #include "startoptions.h"
+#include "traymenu.h"
+#include "traywindowkeeper.h"
+
+#include <perchlet.h>
 
 #include <QApplication>
 #include <QDBusObjectPath>
@@ -36,6 +41,42 @@ bool onlyTalksToTheRunningVesperon(int argc, char *argv[])
         return false;
     }
 }
+
+// The window's countdown reported into the surface, and the surface's requests answered by the window.
+class WindowDoor final : public CountdownSurface::Requests
+{
+public:
+    WindowDoor(frmShutdown &window, CountdownSurface &surface)
+        : m_window(window)
+    {
+        surface.setRequests(this);
+        QObject::connect(&window, &frmShutdown::armed, &surface, [&window, &surface](Countdown::Action action) {
+            surface.reportArmed(action, window.deadline(), window.remainingSeconds());
+        });
+        QObject::connect(&window, &frmShutdown::disarmed, &surface, &CountdownSurface::reportDisarmed);
+        QObject::connect(&window, &frmShutdown::countdownChanged, &surface, [&window, &surface] {
+            if (!surface.isArmed())
+                return;
+            if (window.deadline() != surface.deadline())
+                surface.reportPostponed(window.deadline(), window.remainingSeconds());
+            else
+                surface.reportTick(window.remainingSeconds());
+        });
+        QObject::connect(&window, &frmShutdown::warningGiven, &surface, &CountdownSurface::reportWarning);
+        QObject::connect(&window, &frmShutdown::actionStarting, &surface, &CountdownSurface::reportActionStarted);
+    }
+
+    QString arm(Countdown::Action action, const QDateTime &deadline) override
+    {
+        return m_window.armFor(action, deadline);
+    }
+    QString postpone(qint64 seconds) override { return m_window.postpone(seconds); }
+    void disarm() override { m_window.disarm(); }
+    void activate() override { m_window.bringForward(); }
+
+private:
+    frmShutdown &m_window;
+};
 } // namespace
 
 int main(int argc, char *argv[])
@@ -93,6 +134,13 @@ int main(int argc, char *argv[])
     AudioThreadPlayer player;
 
     frmShutdown window(*session, player, QCoreApplication::applicationDirPath());
+    CountdownSurface surface;
+    WindowDoor door(window, surface);
+    // A tray learns where the icon's menu is when the icon appears, at the window's load.
+    TrayMenu trayMenu(surface,
+                      {[&window] { return window.trayKeeper()->isWindowShown(); },
+                       [&window] { window.trayKeeper()->putAway(); }, [&window] { window.menExit_Click(); }});
+    window.sysTray()->setContextMenu(trayMenu.menu());
     window.load(options.legacyText());
     ControlService service(window);
     if (bus.isConnected() && service.exportOn(bus) && !bus.registerService(RunningInstance::ServiceName)
