@@ -41,7 +41,12 @@ void TrayWindowKeeper::bringForward()
 
 void TrayWindowKeeper::putAway()
 {
-    if (isWindowShown())
+    if (!isWindowShown())
+        return;
+    // Hidden at once: a minimising asked of the window manager would still be under way.
+    if (m_inTray && !m_wayland)
+        hideInTray();
+    else
         m_window->showMinimized();
 }
 
@@ -68,14 +73,19 @@ bool TrayWindowKeeper::eventFilter(QObject *watched, QEvent *event)
     return QObject::eventFilter(watched, event);
 }
 
+void TrayWindowKeeper::hideInTray()
+{
+    m_hiddenInTray = true;
+    m_window->hide();
+}
+
 void TrayWindowKeeper::follow()
 {
     if (!m_window || m_wayland)
         return;
     const bool minimised = m_window->windowState() & Qt::WindowMinimized;
     if (m_inTray && minimised && m_window->isVisible()) {
-        m_window->hide();
-        m_hiddenInTray = true;
+        hideInTray();
     } else if (!m_inTray && m_hiddenInTray) {
         m_window->setWindowState(m_window->windowState() | Qt::WindowMinimized);
         m_window->show();

@@ -12,9 +12,10 @@ class QWidget;
 // A shown window always keeps its taskbar button, so that every window manager lets the user
 // minimise it by its title bar and its keys, and a covered window is found in the taskbar and by
 // Alt+Tab. While a tray shows the icon (setInTray), a minimised window leaves the taskbar for the
-// tray: it is hidden, and the icon is the way back. Without a tray a minimised window keeps its
-// taskbar button: a window hidden in a tray that goes away comes back minimised to the taskbar, and
-// a minimised window goes into a tray that comes. The window is never lost.
+// tray: it is hidden, and the icon is the way back; put away (putAway) it is hidden at once.
+// Without a tray a minimised window keeps its taskbar button: a window hidden in a tray that goes
+// away comes back minimised to the taskbar, and a minimised window goes into a tray that comes. The
+// window is never lost.
 //
 // iconClicked() answers the user's click on the tray icon: the window comes to the front whatever
 // its state (hidden, minimised or covered), and a window that already is the active one is put away
@@ -40,7 +41,7 @@ public:
 
     // Restored when minimised or hidden, raised and activated.
     void bringForward();
-    // Minimised: into the tray while one shows the icon, else to the taskbar.
+    // Hidden in the tray while one shows the icon, else minimised to the taskbar.
     void putAway();
     void iconClicked();
 
@@ -48,6 +49,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void hideInTray();
     void follow();
 
     QPointer<QWidget> m_window;

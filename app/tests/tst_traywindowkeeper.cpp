@@ -95,7 +95,7 @@ void tst_TrayWindowKeeper::bringInto(Setup &s, State state, bool inTray)
 
 State tst_TrayWindowKeeper::stateOf(const Setup &s) const
 {
-    if (s.keeper.isHiddenInTray() && !s.window.isVisible() && (s.window.windowState() & Qt::WindowMinimized))
+    if (s.keeper.isHiddenInTray() && !s.window.isVisible())
         return State::HiddenInTray;
     if (s.window.isVisible() && (s.window.windowState() & Qt::WindowMinimized))
         return State::Minimised;
