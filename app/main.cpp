@@ -55,7 +55,7 @@ public:
         });
         QObject::connect(&window, &frmShutdown::disarmed, &surface, &CountdownSurface::reportDisarmed);
         QObject::connect(&window, &frmShutdown::countdownChanged, &surface, [&window, &surface] {
-            if (!surface.isArmed())
+            if (!surface.isArmed() || !window.isArmed())
                 return;
             if (window.deadline() != surface.deadline())
                 surface.reportPostponed(window.deadline(), window.remainingSeconds());
