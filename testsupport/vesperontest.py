@@ -79,6 +79,30 @@ def running(command, **popen_arguments):
 
 
 @contextlib.contextmanager
+def running_group(command, timeout=5, **popen_arguments):
+    """The started process (start()) for the length of the block, in a process group of its own
+    with the processes it starts in turn (a panel's plugins, say); leaving the block ends the whole
+    group: SIGTERM, and SIGKILL to what is left after timeout seconds."""
+    process = start(command, start_new_session=True, **popen_arguments)
+    try:
+        yield process
+    finally:
+        with contextlib.suppress(ProcessLookupError):
+            os.killpg(process.pid, signal.SIGTERM)
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            process.poll()
+            try:
+                os.killpg(process.pid, 0)
+            except ProcessLookupError:
+                break
+            time.sleep(0.05)
+        with contextlib.suppress(ProcessLookupError):
+            os.killpg(process.pid, signal.SIGKILL)
+        stop(process)
+
+
+@contextlib.contextmanager
 def scratch_folder(prefix="vesperon-test-"):
     """A new folder that only this user can enter (fit for XDG_RUNTIME_DIR), removed afterwards."""
     with tempfile.TemporaryDirectory(prefix=prefix) as folder:
@@ -683,9 +707,9 @@ def xfwm4(environment, timeout=20):
 @contextlib.contextmanager
 def xfce4_panel(environment, timeout=30):
     """Xfce's panel on the environment's display (xfconf() first, with a panel_channel()), once its
-    window is shown; its plugins start in processes of their own right after."""
-    with running(["xfce4-panel", "--sm-client-disable"], env=environment, stdout=subprocess.DEVNULL,
-                 stderr=subprocess.DEVNULL) as panel:
+    window is shown; its plugins start in processes of their own right after, and end with it."""
+    with running_group(["xfce4-panel", "--sm-client-disable"], env=environment, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL) as panel:
         wait_until(lambda: panel.poll() is not None or find_window(environment, "xfce4-panel"), timeout,
                    "xfce4-panel did not show its panel")
         if panel.poll() is not None:

@@ -44,9 +44,10 @@ MINIMISE_BUTTON = 38
 TRAY_AREA = (0, 0, 48, PANEL_HEIGHT)
 # A user's next click, not the second half of a double click.
 NEXT_CLICK = 0.6
-# Disarmed, an icon that a tray shows calmly causes no more than a few messages in this time.
+# Disarmed, an icon that a tray shows calmly causes a few messages in this time (the tray may still
+# be reading the new icon at first); a tray that asks in a loop sends thousands.
 QUIET_SECONDS = 3
-QUIET_MESSAGES = 20
+QUIET_MESSAGES = 100
 
 
 class XfceDesktop:
@@ -240,7 +241,8 @@ class StatusTray(unittest.TestCase):
         self.assertEqual(self.program.wait(timeout=10), 0)
 
     def test_no_calls_in_a_loop(self):
-        self.assertLessEqual(len(self.desktop.messages_while_quiet()), QUIET_MESSAGES)
+        messages = self.desktop.messages_while_quiet()
+        self.assertLessEqual(len(messages), QUIET_MESSAGES, f"calls in a loop: {messages}")
 
 
 class StatusNotifierPlugin(unittest.TestCase):
