@@ -112,7 +112,7 @@ frmShutdown::frmShutdown(SessionBackend &session, SoundPlayer &player, const QSt
     m_sysTray->setImagelist(m_imlTray);
     m_sysTray->setImagenumber(1);
     connect(m_sysTray, &Perchlet::IconEvent, this, [this](int &) { SysTray_IconEvent(); });
-    m_trayKeeper = new TrayWindowKeeper(this, this);
+    m_trayKeeper = new TrayWindowKeeper(this, m_time, this);
     connect(m_sysTray, &Perchlet::inTrayChanged, m_trayKeeper, &TrayWindowKeeper::setInTray);
 
     ui->imgPistol->installEventFilter(this);

@@ -1,14 +1,22 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "traywindowkeeper.h"
 
+#include <timesource.h>
+
 #include <QEvent>
 #include <QGuiApplication>
 #include <QStyleHints>
 #include <QWidget>
 
-TrayWindowKeeper::TrayWindowKeeper(QWidget *window, QObject *parent)
+namespace {
+// How long before a click the window may have lost the focus to the click itself (milliseconds).
+constexpr qint64 JustBefore = 200;
+} // namespace
+
+TrayWindowKeeper::TrayWindowKeeper(QWidget *window, TimeSource *time, QObject *parent)
     : QObject(parent)
     , m_window(window)
+    , m_time(time ? time : TimeSource::system())
     , m_wayland(QGuiApplication::platformName() == QLatin1String("wayland"))
 {
     m_window->installEventFilter(this);
@@ -52,12 +60,16 @@ void TrayWindowKeeper::putAway()
 
 void TrayWindowKeeper::iconClicked()
 {
+    const QDateTime now = m_time->currentDateTime();
     const bool sameClick =
-        m_lastClick.isValid() && m_lastClick.elapsed() < QGuiApplication::styleHints()->mouseDoubleClickInterval();
-    m_lastClick.start();
+        m_lastClick.isValid() && m_lastClick.msecsTo(now) < QGuiApplication::styleHints()->mouseDoubleClickInterval();
+    m_lastClick = now;
     if (sameClick)
         return;
-    if (isWindowShown() && m_window->isActiveWindow())
+    // A tray whose panel takes the focus when clicked has just made the window inactive.
+    const bool active =
+        m_window->isActiveWindow() || (m_lastActive.isValid() && m_lastActive.msecsTo(now) < JustBefore);
+    if (isWindowShown() && active)
         putAway();
     else
         bringForward();
@@ -70,6 +82,8 @@ bool TrayWindowKeeper::eventFilter(QObject *watched, QEvent *event)
         QMetaObject::invokeMethod(this, &TrayWindowKeeper::follow, Qt::QueuedConnection);
     if (watched == m_window && event->type() == QEvent::Show)
         m_hiddenInTray = false;
+    if (watched == m_window && event->type() == QEvent::ActivationChange && !m_window->isActiveWindow())
+        m_lastActive = m_time->currentDateTime();
     return QObject::eventFilter(watched, event);
 }
 

@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <QElapsedTimer>
+#include <QDateTime>
 #include <QObject>
 #include <QPointer>
 
 class QWidget;
+class TimeSource;
 
 // How Vesperon's main window and its tray icon stand in for each other.
 //
@@ -19,8 +20,10 @@ class QWidget;
 //
 // iconClicked() answers the user's click on the tray icon: the window comes to the front whatever
 // its state (hidden, minimised or covered), and a window that already is the active one is put away
-// instead. A click within the double-click interval of the one before changes nothing, so that a
-// double click, or a tray that passes on both clicks of one, brings the window forward.
+// instead; so is a window that was active until just before the click (a fifth of a second), for a
+// tray whose panel takes the focus when clicked (trayer under JWM). A click within the double-click
+// interval of the one before changes nothing, so that a double click, or a tray that passes on both
+// clicks of one, brings the window forward. Time comes from the time source handed in.
 //
 // Wayland tells a client nothing of its window being minimised: there the window keeps its taskbar
 // entry, is put away by minimising it and is brought forward by asking the compositor to activate it.
@@ -30,7 +33,7 @@ class TrayWindowKeeper final : public QObject
     Q_DISABLE_COPY_MOVE(TrayWindowKeeper)
 
 public:
-    explicit TrayWindowKeeper(QWidget *window, QObject *parent = nullptr);
+    explicit TrayWindowKeeper(QWidget *window, TimeSource *time = nullptr, QObject *parent = nullptr);
 
     bool isInTray() const { return m_inTray; }
     void setInTray(bool inTray);
@@ -53,8 +56,11 @@ private:
     void follow();
 
     QPointer<QWidget> m_window;
+    TimeSource *m_time = nullptr;
     bool m_inTray = false;
     bool m_hiddenInTray = false;
     bool m_wayland = false;
-    QElapsedTimer m_lastClick;
+    QDateTime m_lastClick;
+    // When the window stopped being the active one.
+    QDateTime m_lastActive;
 };

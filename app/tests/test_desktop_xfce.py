@@ -42,7 +42,8 @@ PANEL_HEIGHT = 28
 MINIMISE_BUTTON = 38
 # Where the icon is in a panel whose tray comes first.
 TRAY_AREA = (0, 0, 48, PANEL_HEIGHT)
-# A user's next click, not the second half of a double click.
+# A user's next action: not the second half of a double click, nor the click that took the focus
+# from the window just before.
 NEXT_CLICK = 0.6
 # Disarmed, an icon that a tray shows calmly causes a few messages in this time (the tray may still
 # be reading the new icon at first); a tray that asks in a loop sends thousands.
@@ -189,6 +190,7 @@ class StatusTray(unittest.TestCase):
             self.assert_shown_in_front("Alt+Tab", logo)
             vesperontest.xdotool(env, "windowactivate", "--sync", logo)
             self.desktop.wait_for(covered, "xlogo is not on top")
+            time.sleep(NEXT_CLICK)
             self.desktop.click_tray_icon()
             self.assert_shown_in_front("a click on the icon of the covered window", logo)
             self.desktop.click_tray_icon()

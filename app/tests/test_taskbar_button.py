@@ -31,7 +31,8 @@ BINARY = sys.argv.pop(1) if len(sys.argv) > 1 else "build/bin/Vesperon"
 NEEDED = ("Xvfb", "jwm", "trayer", "xprop", "xwininfo", "xdotool", "xlogo", "dbus-daemon")
 # JWM's title bar: the middle of the minimise button, from the frame's right edge.
 MINIMISE_BUTTON = 42
-# A user's next click, not the second half of a double click.
+# A user's next action: not the second half of a double click, nor the click that took the focus
+# from the window just before.
 NEXT_CLICK = 0.6
 
 
@@ -119,6 +120,7 @@ class XEmbedTray(unittest.TestCase):
                 vesperontest.xdotool(env, "windowactivate", logo)
                 vesperontest.wait_until(lambda: vesperontest.is_active_in_front(env, logo, desktop.window), 10,
                                         "xlogo is not on top")
+                time.sleep(NEXT_CLICK)
                 desktop.click_tray_icon()
                 desktop.wait_for_place("shown", "a click on the icon of the covered window", logo)
                 desktop.click_tray_icon()

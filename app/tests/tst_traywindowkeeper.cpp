@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "traywindowkeeper.h"
 
+#include <manualtimesource.h>
+
 #include <QGuiApplication>
 #include <QStyleHints>
 #include <QTest>
@@ -40,6 +42,7 @@ private slots:
     void minimisedWindowFollowsTheTray_data();
     void minimisedWindowFollowsTheTray();
     void secondClickOfADoubleClickChangesNothing();
+    void clickThatTookTheFocusPutsAway();
     void putAwayAndBringForward_data();
     void putAwayAndBringForward();
     void closedWindowStaysClosedWhenTheTrayGoes();
@@ -47,9 +50,10 @@ private slots:
 private:
     struct Setup
     {
+        ManualTimeSource time{QDateTime(QDate(2026, 12, 10), QTime(12, 0))};
         QWidget window;
         QWidget other;
-        TrayWindowKeeper keeper{&window};
+        TrayWindowKeeper keeper{&window, &time};
     };
     void bringInto(Setup &s, State state, bool inTray);
     State stateOf(const Setup &s) const;
@@ -57,7 +61,7 @@ private:
 
 void tst_TrayWindowKeeper::init()
 {
-    QGuiApplication::styleHints()->setMouseDoubleClickInterval(0);
+    QGuiApplication::styleHints()->setMouseDoubleClickInterval(400);
 }
 
 void tst_TrayWindowKeeper::bringInto(Setup &s, State state, bool inTray)
@@ -91,6 +95,8 @@ void tst_TrayWindowKeeper::bringInto(Setup &s, State state, bool inTray)
         QTRY_VERIFY(s.keeper.isHiddenInTray());
         break;
     }
+    // The user's next click comes a second later.
+    s.time.advance(1000);
 }
 
 State tst_TrayWindowKeeper::stateOf(const Setup &s) const
@@ -155,12 +161,28 @@ void tst_TrayWindowKeeper::secondClickOfADoubleClickChangesNothing()
 {
     Setup s;
     bringInto(s, State::HiddenInTray, true);
-    QGuiApplication::styleHints()->setMouseDoubleClickInterval(60000);
     s.keeper.iconClicked();
     QTRY_COMPARE(nameOf(stateOf(s)), nameOf(State::ShownActive));
+    s.time.advance(399);
     s.keeper.iconClicked();
-    QTest::qWait(50);
+    QCoreApplication::processEvents();
     QCOMPARE(nameOf(stateOf(s)), nameOf(State::ShownActive));
+    s.time.advance(400);
+    s.keeper.iconClicked();
+    QTRY_COMPARE(nameOf(stateOf(s)), nameOf(State::HiddenInTray));
+}
+
+// The tray's panel took the focus from the active window with the click itself.
+void tst_TrayWindowKeeper::clickThatTookTheFocusPutsAway()
+{
+    Setup s;
+    bringInto(s, State::ShownActive, true);
+    s.other.show();
+    s.other.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&s.other));
+    s.time.advance(150);
+    s.keeper.iconClicked();
+    QTRY_COMPARE(nameOf(stateOf(s)), nameOf(State::HiddenInTray));
 }
 
 void tst_TrayWindowKeeper::putAwayAndBringForward_data()
