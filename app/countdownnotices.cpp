@@ -85,7 +85,8 @@ void CountdownNotices::warningGiven(Countdown::Warning warning)
               + (threeMinutes ? QStringLiteral(" in 3 minutes") : QStringLiteral(" in 1 minute")),
           deadlineText(m_warnedDeadline),
           {{CancelKey, QStringLiteral("Cancel")}, {PostponeKey, QStringLiteral("Postpone 10 minutes")}},
-          threeMinutes ? DesktopNotifier::Urgency::Normal : DesktopNotifier::Urgency::Critical});
+          threeMinutes ? DesktopNotifier::Urgency::Normal : DesktopNotifier::Urgency::Critical,
+          DesktopNotifier::NoTimeout});
 }
 
 void CountdownNotices::actionStarting()
@@ -95,7 +96,8 @@ void CountdownNotices::actionStarting()
          {shutDown ? QStringLiteral("Shutting down now") : QStringLiteral("Restarting now"),
           deadlineText(m_surface.deadline()),
           {},
-          DesktopNotifier::Urgency::Critical});
+          DesktopNotifier::Urgency::Critical,
+          DesktopNotifier::NoTimeout});
 }
 
 void CountdownNotices::actionAnswered(bool done, const QString &reason)
@@ -107,7 +109,8 @@ void CountdownNotices::actionAnswered(bool done, const QString &reason)
          {shutDown ? QStringLiteral("Shut down refused") : QStringLiteral("Restart refused"),
           reason.at(0).toUpper() + reason.mid(1) + QStringLiteral(". ") + deadlineText(m_surface.deadline()),
           {{RetryKey, QStringLiteral("Try again")}, {CancelKey, QStringLiteral("Cancel")}},
-          DesktopNotifier::Urgency::Critical});
+          DesktopNotifier::Urgency::Critical,
+          DesktopNotifier::NoTimeout});
 }
 
 void CountdownNotices::deadlineMoved()

@@ -16,11 +16,12 @@
 //
 // Desktop notifications, one at a time, each replacing the one before: at the three-minute and
 // the one-minute warnings ("Shut-Down in 3 minutes", "Restart in 1 minute") and when the armed
-// action starts ("Shutting down now", "Restarting now"), each with the deadline in its body. The
-// warnings offer "Cancel", which disarms as "Leave him alive" does, and "Postpone 10 minutes",
-// which moves the deadline as the control interface's Postpone(600) does, where the notification
-// server shows actions. Disarming takes the notification down, and so does a deadline moved past
-// the one a warning names.
+// action starts ("Shutting down now", "Restarting now"), each with the deadline in its body. These
+// three never time out: they stay until the user acts or the countdown moves on, the one-minute
+// warning and the last notice with critical urgency. The warnings offer "Cancel", which disarms as
+// "Leave him alive" does, and "Postpone 10 minutes", which moves the deadline as the control
+// interface's Postpone(600) does, where the notification server shows actions. Disarming takes the
+// notification down, and so does a deadline moved past the one a warning names.
 //
 // An early word when the system may refuse: at arming, logind is asked whether it would shut down
 // (or restart) for this user. Any answer but "yes" says so at once, in the tray icon's tip ("The

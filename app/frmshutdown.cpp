@@ -9,8 +9,8 @@
 #include "fontfallbacks.h"
 #include "frmsplash.h"
 #include "pixelfile.h"
-#include <sessionanswer.h>
-#include <sessionbackend.h>
+#include "traymenu.h"
+#include "traywindowkeeper.h"
 
 #include <dateedit.h>
 #include <hostedcontrol.h>
@@ -18,10 +18,10 @@
 #include <messageboxhook.h>
 #include <perchlet.h>
 #include <placeholderloader.h>
+#include <sessionanswer.h>
 #include <sessionbackend.h>
 #include <spanfield.h>
 #include <tamselclock.h>
-#include <taskbarhint.h>
 #include <timesource.h>
 #include <valuerules.h>
 
@@ -122,9 +122,12 @@ frmShutdown::frmShutdown(SessionBackend &session, SoundPlayer &player, const QSt
     m_sysTray->setImagelist(m_imlTray);
     m_sysTray->setImagenumber(1);
     connect(m_sysTray, &Perchlet::IconEvent, this, [this](int &) { SysTray_IconEvent(); });
-    // The window keeps its taskbar button unless its tray icon stands in a tray: never a lost window.
-    connect(m_sysTray, &Perchlet::inTrayChanged, this,
-            [this](bool inTray) { TaskbarHint::keepOutOfTaskbar(this, inTray); });
+    m_trayKeeper = new TrayWindowKeeper(this, m_time, this);
+    connect(m_sysTray, &Perchlet::inTrayChanged, m_trayKeeper, &TrayWindowKeeper::setInTray);
+    // A tray learns where the icon's menu is when the icon appears, at the window's load.
+    m_trayMenu = new TrayMenu(
+        m_surface, {[this] { return m_trayKeeper->isWindowShown(); }, [this] { m_trayKeeper->putAway(); }}, this);
+    m_sysTray->setContextMenu(m_trayMenu->menu());
 
     connect(ui->imgPistol, &PictureButton::activated, this, &frmShutdown::imgPistol_DblClick);
 
@@ -421,7 +424,12 @@ void frmShutdown::writeTrayTip()
         : (armedAction() == Countdown::Action::ShutDown ? QStringLiteral("Shut down refused: ")
                                                         : QStringLiteral("Restart refused: "))
             + refusal;
-    const QString tip = caution.isEmpty() ? Title : Title + QStringLiteral(" - ") + caution;
+    QStringList parts{Title};
+    if (m_timer->isActive() && m_surface.remaining() > 0)
+        parts << CountdownMath::FormatRemaining(qint32(m_surface.remaining())) + QStringLiteral(" left");
+    if (!caution.isEmpty())
+        parts << caution;
+    const QString tip = parts.join(QStringLiteral(" - "));
     if (tip != m_sysTray->toolTip())
         m_sysTray->setToolTip(tip);
 }
@@ -558,11 +566,7 @@ void frmShutdown::disarm()
 
 void frmShutdown::activate()
 {
-    if (windowState() & Qt::WindowMinimized)
-        setWindowState(windowState() & ~Qt::WindowMinimized);
-    show();
-    raise();
-    activateWindow();
+    m_trayKeeper->bringForward();
 }
 
 void frmShutdown::resumedFromSleep()
@@ -678,14 +682,7 @@ void frmShutdown::menExit_Click()
 
 void frmShutdown::SysTray_IconEvent()
 {
-    if (!(windowState() & Qt::WindowMinimized))
-        return;
-    setWindowState(windowState() & ~Qt::WindowMinimized);
-    show();
-    lower();
-    // A Wayland client can neither unminimise nor lower its window: activation brings it back, in front.
-    if (QGuiApplication::platformName() == QLatin1String("wayland"))
-        activateWindow();
+    m_trayKeeper->iconClicked();
 }
 
 void frmShutdown::menInfo_Click()

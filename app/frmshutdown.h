@@ -23,6 +23,8 @@ class SessionBackend;
 struct SessionAnswer;
 class SoundPlayer;
 class TimeSource;
+class TrayMenu;
+class TrayWindowKeeper;
 
 namespace Ui {
 class frmShutdown;
@@ -139,8 +141,8 @@ private:
     void actionAnswered(Countdown::Action action, const SessionAnswer &answer);
     // The options: 0 arms "Shut-Down", 1 arms "Restart", 2 disarms.
     void optShutdown_Click(int index);
-    // The user acted on the tray icon: a minimised window is restored behind the other windows. On
-    // Wayland, where a client can neither unminimise nor lower its window, it asks to be activated.
+    // The user acted on the tray icon: the window comes to the front, or goes away when it is the
+    // active window already (TrayWindowKeeper).
     void SysTray_IconEvent();
     // "&Exit": closes without a question, armed or not.
     void menExit_Click();
@@ -183,6 +185,8 @@ private:
     QPointer<HostedControl> m_dateEdit;
     ImageList *m_imlTray = nullptr;
     Perchlet *m_sysTray = nullptr;
+    TrayWindowKeeper *m_trayKeeper = nullptr;
+    TrayMenu *m_trayMenu = nullptr;
     QTimer *m_timer = nullptr;
     // Moves the start of timTControl so that its ticks fall just after the time source's seconds.
     QTimer *m_stepTimer = nullptr;

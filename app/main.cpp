@@ -10,15 +10,12 @@
 #include "signalledexit.h"
 #include "startoptions.h"
 #include "terminationsignals.h"
+
+#include <audiothreadplayer.h>
 #include <drysessionbackend.h>
 #include <idlesleepinhibitor.h>
 #include <sessionbackend.h>
 #include <shutdownbackstop.h>
-#include <sleepwatcher.h>
-
-#include <audiothreadplayer.h>
-#include <drysessionbackend.h>
-#include <sessionbackend.h>
 #include <sleepwatcher.h>
 
 #include <QApplication>
@@ -56,6 +53,7 @@ bool needsNoDisplay(StartOptions::Request request)
         return false;
     }
 }
+
 } // namespace
 
 int main(int argc, char *argv[])

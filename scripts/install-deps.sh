@@ -29,6 +29,11 @@ test_packages=(
     python3-gi
     jwm
     trayer
+    xfwm4
+    xfce4-panel
+    xfce4-sntray-plugin
+    xfce4-notifyd
+    xfconf
     x11-apps
     x11-utils
     xdotool

@@ -1,7 +1,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """What Vesperon's Python tests and benchmarks share: an X display with a window manager, private
 D-Bus buses with Vesperon's own python-dbusmock templates for them (template()), a tray host and a
-StatusNotifierItem watcher of their own, and an environment in which nothing leads to the machine's
+StatusNotifierItem watcher of their own, the Xfce desktop's own programs (xfconfd, xfwm4,
+xfce4-panel, xfce4-notifyd) on them, and an environment in which nothing leads to the machine's
 own session.
 
 Everything is started as a context manager and stopped when the block is left, whether normally or
@@ -20,6 +21,7 @@ The tests import this module through PYTHONPATH, which their CTest registration 
 
 import contextlib
 import ctypes
+import glob
 import os
 import shutil
 import signal
@@ -82,6 +84,30 @@ def running(command, **popen_arguments):
     try:
         yield process
     finally:
+        stop(process)
+
+
+@contextlib.contextmanager
+def running_group(command, timeout=5, **popen_arguments):
+    """The started process (start()) for the length of the block, in a process group of its own
+    with the processes it starts in turn (a panel's plugins, say); leaving the block ends the whole
+    group: SIGTERM, and SIGKILL to what is left after timeout seconds."""
+    process = start(command, start_new_session=True, **popen_arguments)
+    try:
+        yield process
+    finally:
+        with contextlib.suppress(ProcessLookupError):
+            os.killpg(process.pid, signal.SIGTERM)
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            process.poll()
+            try:
+                os.killpg(process.pid, 0)
+            except ProcessLookupError:
+                break
+            time.sleep(0.05)
+        with contextlib.suppress(ProcessLookupError):
+            os.killpg(process.pid, signal.SIGKILL)
         stop(process)
 
 
@@ -341,16 +367,18 @@ def tray_host(environment, timeout=20):
 WINDOW_MANAGER_CONFIGURATION = """<?xml version="1.0"?>
 <JWM>
   <Tray x="0" y="-1" height="24" autohide="off"><TaskList/></Tray>
+  <Key mask="A" key="F9">minimize</Key>
 </JWM>
 """
 
 
 @contextlib.contextmanager
 def window_manager(environment, folder, timeout=20):
-    """The window manager JWM on the environment's display, with a taskbar and no tray of its own
-    (its configuration goes into folder), once it manages the screen: it has put
-    _NET_SUPPORTING_WM_CHECK on the root window. It keeps each window's _NET_WM_STATE as EWMH says
-    and changes it when a client asks with a _NET_WM_STATE client message."""
+    """The window manager JWM on the environment's display, with a taskbar along the bottom and no
+    tray of its own, and Alt+F9 minimising the active window (its configuration goes into folder),
+    once it manages the screen: it has put _NET_SUPPORTING_WM_CHECK on the root window. It keeps
+    each window's _NET_WM_STATE as EWMH says and changes it when a client asks with a _NET_WM_STATE
+    client message."""
     configuration = os.path.join(folder, "jwmrc")
     with open(configuration, "w") as out:
         out.write(WINDOW_MANAGER_CONFIGURATION)
@@ -392,6 +420,95 @@ def accessibility_bus(environment, timeout=20):
             yield address
     finally:
         connection.close()
+
+
+def wm_state(environment, window):
+    """The window's ICCCM state as the window manager keeps it in WM_STATE: "Normal", "Iconic",
+    "Withdrawn", or None while the property is missing."""
+    for line in _xprop(environment, "-id", window, "WM_STATE").splitlines():
+        if "window state:" in line:
+            return line.partition(":")[2].strip()
+    return None
+
+
+def same_window(first, second):
+    """Whether two window ids ("0x60000e", "0x060000e", 6291470) name the same window."""
+    def number(window):
+        return window if isinstance(window, int) else int(str(window), 16)
+
+    return number(first) == number(second)
+
+
+def root_windows(environment, name):
+    """The windows that the window manager lists in a property of the root window (_NET_CLIENT_LIST,
+    _NET_ACTIVE_WINDOW), as numbers."""
+    value = _xprop(environment, "-root", name).partition("#")[2]
+    return [int(item, 16) for item in (part.strip() for part in value.split(",")) if item and int(item, 16)]
+
+
+def window_place(environment, window):
+    """Where the window manager keeps the window: "shown" (mapped, in the normal state), "minimised"
+    (iconic) or "withdrawn" (unmapped and left alone: WM_STATE withdrawn or gone)."""
+    state = wm_state(environment, window)
+    if state == "Iconic":
+        return "minimised"
+    if state == "Normal" and window_info(environment, window).get("Map State") == "IsViewable":
+        return "shown"
+    if state in (None, "Withdrawn") and window_info(environment, window).get("Map State") == "IsUnMapped":
+        return "withdrawn"
+    return f"{state}, {window_info(environment, window).get('Map State')}"
+
+
+def has_taskbar_button(environment, window):
+    """Whether a taskbar lists the window: the window manager manages it and it does not ask to be
+    left out."""
+    return (any(same_window(listed, window) for listed in root_windows(environment, "_NET_CLIENT_LIST"))
+            and "_NET_WM_STATE_SKIP_TASKBAR" not in net_wm_state(environment, window))
+
+
+def _top_level(environment, window):
+    """The child of the root window that holds the window (its frame, under a window manager) and
+    the root's children from the bottom of the stack to its top, as numbers."""
+    root = None
+    current = int(str(window), 16) if not isinstance(window, int) else window
+    while True:
+        lines = _xwininfo(environment, "-id", hex(current), "-children").splitlines()
+        parent = next((line.split()[3] for line in lines if "Parent window id:" in line), "0x0")
+        root = next((line.split()[3] for line in lines if "Root window id:" in line), None)
+        if int(parent, 16) == 0 or root is None or int(parent, 16) == int(root, 16):
+            break
+        current = int(parent, 16)
+    # xwininfo lists the children from the top of the stack down.
+    stack = [int(line.split()[0], 16) for line in _xwininfo(environment, "-root", "-children").splitlines()
+             if line.strip().startswith("0x")]
+    return current, stack[::-1]
+
+
+def is_active_in_front(environment, window, *others):
+    """Whether the window is the active one and stacked above each of the other windows (as the X
+    server stacks their frames)."""
+    if not any(same_window(active, window) for active in root_windows(environment, "_NET_ACTIVE_WINDOW")):
+        return False
+    frame, stack = _top_level(environment, window)
+    return frame in stack and all(
+        stack.index(frame) > stack.index(other_frame)
+        for other_frame in (_top_level(environment, other)[0] for other in others) if other_frame in stack)
+
+
+def click_title_button(environment, window, from_right):
+    """Clicks the button of the window's title bar whose middle lies from_right pixels left of the
+    frame's right edge, halfway down the title bar (as the window manager's frame extents give it)."""
+    left, right, top, _ = (int(value) for value in
+                           _xprop(environment, "-id", window, "_NET_FRAME_EXTENTS").partition("=")[2].split(","))
+    info = window_info(environment, window)
+    x = int(info["Absolute upper-left X"]) + int(info["Width"]) + right - from_right
+    y = int(info["Absolute upper-left Y"]) - top + top // 2
+    subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", "1"], env=environment, check=True, timeout=20)
+
+
+def xdotool(environment, *arguments):
+    """Runs xdotool on the environment's display: real pointer and key events through XTEST."""
+    subprocess.run(["xdotool", *arguments], env=environment, check=True, timeout=20)
 
 
 def _xprop(environment, *arguments):
@@ -553,3 +670,231 @@ def read_png(data):
 
     return width, height, pixel
 
+
+
+def read_xwd(data):
+    """The pixels of an XWD dump (as xwd writes it) of a true colour screen or window with 8-bit red,
+    green and blue, 24 or 32 bits a pixel: (width, height, pixel), pixel(x, y) -> (r, g, b)."""
+    fields = struct.unpack(">25I", data[:100])
+    header_size, width, height, byte_order = fields[0], fields[4], fields[5], fields[7]
+    bits_per_pixel, bytes_per_line, colours = fields[11], fields[12], fields[19]
+    if bits_per_pixel not in (24, 32) or fields[14:17] != (0xFF0000, 0xFF00, 0xFF):
+        raise ValueError("only true colour pictures with 8-bit red, green and blue")
+    pixels = data[header_size + 12 * colours:]
+    size = bits_per_pixel // 8
+
+    def pixel(x, y):
+        value = pixels[y * bytes_per_line + x * size:y * bytes_per_line + (x + 1) * size]
+        if byte_order == 0:
+            return value[2], value[1], value[0]
+        return tuple(value[size - 3:size])
+
+    return width, height, pixel
+
+
+def screenshot(environment, window="-root"):
+    """The screen of the environment's display (or the window with that id) as read_xwd() gives it."""
+    arguments = ["-root"] if window == "-root" else ["-id", window]
+    return read_xwd(subprocess.run(["xwd", *arguments, "-silent"], env=environment, capture_output=True,
+                                   check=True, timeout=20).stdout)
+
+
+def find_colour(shot, colour, area, tolerance=24):
+    """The first point (x, y) in area (x, y, width, height) of a screenshot() whose pixel is within
+    tolerance of colour in each channel, row by row; None when there is none."""
+    width, height, pixel = shot
+    left, top, area_width, area_height = area
+    for y in range(max(0, top), min(height, top + area_height)):
+        for x in range(max(0, left), min(width, left + area_width)):
+            if all(abs(c - e) <= tolerance for c, e in zip(pixel(x, y), colour)):
+                return x, y
+    return None
+
+
+# The Xfce desktop's own programs. Each runs on the test's display and session bus with its settings
+# in a folder of the test (xfconf()), never under xfce4-session.
+
+def xfce_program(relative):
+    """The path of an Xfce program kept outside PATH (under /usr/lib/<arch>/xfce4/), or None."""
+    found = sorted(glob.glob(os.path.join("/usr/lib/*/xfce4", relative)))
+    return found[0] if found else None
+
+
+XFCONFD = "xfconf/xfconfd"
+XFCE4_NOTIFYD = "notifyd/xfce4-notifyd"
+
+
+def missing_xfce_programs():
+    """Those of the Xfce programs that are not installed."""
+    missing = missing_programs("xfwm4", "xfce4-panel", "xwd")
+    return missing + [name.rpartition("/")[2] for name in (XFCONFD, XFCE4_NOTIFYD) if xfce_program(name) is None]
+
+
+def xfconf_channel(name, properties):
+    """The XML text of an xfconf channel: properties maps each property's path below the channel
+    ("/expire-timeout") to a value (bool, int or str)."""
+    tree = {}
+    for path, value in properties.items():
+        node = tree
+        parts = path.strip("/").split("/")
+        for part in parts[:-1]:
+            node = node.setdefault(part, {})
+        node[parts[-1]] = value
+
+    def element(key, value, indent):
+        if isinstance(value, dict):
+            inner = "".join(element(k, v, indent + "  ") for k, v in value.items())
+            return f'{indent}<property name="{key}" type="empty">\n{inner}{indent}</property>\n'
+        kind = "bool" if isinstance(value, bool) else "int" if isinstance(value, int) else "string"
+        text = str(value).lower() if isinstance(value, bool) else str(value)
+        return f'{indent}<property name="{key}" type="{kind}" value="{text}"/>\n'
+
+    body = "".join(element(key, value, "  ") for key, value in tree.items())
+    return f'<?xml version="1.0" encoding="UTF-8"?>\n<channel name="{name}" version="1.0">\n{body}</channel>\n'
+
+
+def panel_channel(plugins, size=28):
+    """The xfconf channel "xfce4-panel" of one panel along the top of the screen holding plugins in
+    that order ("systray", "tasklist", "sntray", ...)."""
+    ids = "".join(f'        <value type="int" value="{number}"/>\n' for number in range(1, len(plugins) + 1))
+    entries = "".join(f'    <property name="plugin-{number}" type="string" value="{plugin}"/>\n'
+                      for number, plugin in enumerate(plugins, 1))
+    return f"""<?xml version="1.0" encoding="UTF-8"?>
+<channel name="xfce4-panel" version="1.0">
+  <property name="configver" type="int" value="2"/>
+  <property name="panels" type="array">
+    <value type="int" value="1"/>
+    <property name="panel-1" type="empty">
+      <property name="position" type="string" value="p=6;x=0;y=0"/>
+      <property name="length" type="uint" value="100"/>
+      <property name="position-locked" type="bool" value="true"/>
+      <property name="size" type="uint" value="{size}"/>
+      <property name="plugin-ids" type="array">
+{ids}      </property>
+    </property>
+  </property>
+  <property name="plugins" type="empty">
+{entries}  </property>
+</channel>
+"""
+
+
+def _wait_for_name(bus, name, process, timeout, what):
+    import dbus
+
+    connection = dbus.bus.BusConnection(bus.address)
+    try:
+        wait_until(lambda: process.poll() is not None or _has_owner(connection, name), timeout,
+                   f"{what} did not start")
+    finally:
+        connection.close()
+    if process.poll() is not None:
+        raise RuntimeError(f"{what} ended early")
+
+
+@contextlib.contextmanager
+def xfconf(environment, bus, folder, channels, timeout=20):
+    """xfconfd, the settings store of the Xfce programs, on the test's session bus, once it owns
+    org.xfce.Xfconf. channels (name: XML text, see xfconf_channel()) are the user's settings, kept
+    in folder, which becomes the environment's XDG_CONFIG_HOME; the environment also gets
+    NO_AT_BRIDGE=1, so that the Xfce programs started with it look for no accessibility bus. What
+    no channel sets comes from the system's defaults, as in a new user's session."""
+    check_own_buses(bus)
+    if environment.get("DBUS_SESSION_BUS_ADDRESS") != bus.address:
+        raise SystemExit("refusing to run: the environment's session bus is not the test's")
+    settings = os.path.join(folder, "xfce4", "xfconf", "xfce-perchannel-xml")
+    os.makedirs(settings, exist_ok=True)
+    for name, text in channels.items():
+        with open(os.path.join(settings, name + ".xml"), "w") as out:
+            out.write(text)
+    environment.update(XDG_CONFIG_HOME=folder, NO_AT_BRIDGE="1")
+    with running([xfce_program(XFCONFD)], env=environment, stdout=subprocess.DEVNULL,
+                 stderr=subprocess.DEVNULL) as daemon:
+        _wait_for_name(bus, "org.xfce.Xfconf", daemon, timeout, "xfconfd")
+        yield daemon
+
+
+@contextlib.contextmanager
+def xfwm4(environment, timeout=20):
+    """Xfce's window manager xfwm4 on the environment's display (xfconf() first, for its settings
+    and keys), without its compositor and session management, once it manages the screen."""
+    with running(["xfwm4", "--compositor=off", "--sm-client-disable"], env=environment,
+                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL) as manager:
+        wait_until(lambda: manager.poll() is not None
+                   or "window id" in _xprop(environment, "-root", "_NET_SUPPORTING_WM_CHECK"), timeout,
+                   "xfwm4 did not start")
+        if manager.poll() is not None:
+            raise RuntimeError("xfwm4 ended early")
+        yield manager
+
+
+@contextlib.contextmanager
+def xfce4_panel(environment, timeout=30):
+    """Xfce's panel on the environment's display (xfconf() first, with a panel_channel()), once its
+    window is shown; its plugins start in processes of their own right after, and end with it."""
+    with running_group(["xfce4-panel", "--sm-client-disable"], env=environment, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL) as panel:
+        wait_until(lambda: panel.poll() is not None or find_window(environment, "xfce4-panel"), timeout,
+                   "xfce4-panel did not show its panel")
+        if panel.poll() is not None:
+            raise RuntimeError("xfce4-panel ended early")
+        yield panel
+
+
+@contextlib.contextmanager
+def xfce4_notifyd(environment, bus, timeout=20):
+    """Xfce's notification server on the environment's display and the test's session bus
+    (xfconf() first, for its settings), once it owns org.freedesktop.Notifications."""
+    check_own_buses(bus)
+    with running([xfce_program(XFCE4_NOTIFYD)], env=environment, stdout=subprocess.DEVNULL,
+                 stderr=subprocess.DEVNULL) as server:
+        _wait_for_name(bus, "org.freedesktop.Notifications", server, timeout, "xfce4-notifyd")
+        yield server
+
+
+@contextlib.contextmanager
+def bus_monitor(bus, folder, *rules):
+    """dbus-monitor on the test's bus, writing each message that matches one of rules (every
+    message when none is given) as a line into a file in folder; gives a function that reads the
+    messages so far, each as (kind, sender, destination, path, interface, member), kind being
+    "mc" for a method call, "mr" for a return, "err" for an error and "sig" for a signal."""
+    check_own_buses(bus)
+    path = os.path.join(folder, "bus-monitor.log")
+    with open(path, "w") as log, running(["dbus-monitor", "--address", bus.address, "--profile", *rules],
+                                         stdout=log, stderr=subprocess.DEVNULL) as monitor:
+        def messages():
+            if monitor.poll() is not None:
+                raise RuntimeError("dbus-monitor ended")
+            found = []
+            with open(path) as lines:
+                for line in lines:
+                    fields = line.rstrip("\n").split("\t")
+                    if len(fields) >= 3 and fields[0] in ("mc", "mr", "err", "sig"):
+                        found.append((fields[0], *(fields[3:] + [""] * 5)[:5]))
+            return found
+
+        # The first line dbus-monitor writes tells that it listens.
+        wait_until(lambda: monitor.poll() is not None or os.path.getsize(path) > 0, 10, "dbus-monitor did not start")
+        yield messages
+
+
+# The tray icon as a tray shows it: blue-grey (natural revolver) or dark red (red revolver) pixels.
+TRAY_ICON_COLOURS = ((62, 75, 92), (144, 15, 15))
+
+
+def tray_icon_point(environment, area):
+    """A point on Vesperon's tray icon within area (x, y, width, height) of the screen: the middle
+    of its own window where the tray docked one (XEmbed), else the first pixel of the revolver's
+    colours (a StatusNotifierItem tray draws the icon itself); None while there is none."""
+    for line in _xwininfo(environment, "-root", "-tree").splitlines():
+        fields = line.split()
+        if '"Vesperon": ("Vesperon" "Vesperon")' in line and fields[-1].startswith("+"):
+            width, height = (int(value) for value in fields[-2].split("+")[0].split("x"))
+            x, y = (int(value) for value in fields[-1].split("+")[1:3])
+            return x + width // 2, y + height // 2
+    shot = screenshot(environment)
+    for colour in TRAY_ICON_COLOURS:
+        point = find_colour(shot, colour, area, tolerance=12)
+        if point:
+            return point
+    return None

@@ -7,7 +7,6 @@ display, buses or session: the program runs with --dry-run and without a session
 it with testsupport/ on PYTHONPATH.
 """
 import contextlib
-import struct
 import subprocess
 import sys
 import time
@@ -17,23 +16,6 @@ import vesperontest
 
 BINARY = sys.argv.pop(1) if len(sys.argv) > 1 else "build/bin/Vesperon"
 DARK_RED = (64, 0, 0)
-
-
-def read_xwd(data):
-    """The pixels of an XWD dump of a 24/32-bit TrueColor window, as a function (x, y) -> (r, g, b)."""
-    fields = struct.unpack(">25I", data[:100])
-    header_size, width, height = fields[0], fields[4], fields[5]
-    byte_order, bits_per_pixel, bytes_per_line = fields[7], fields[11], fields[12]
-    ncolors = fields[19]
-    assert bits_per_pixel == 32, bits_per_pixel
-    pixels = data[header_size + 12 * ncolors:]
-    order = "<I" if byte_order == 0 else ">I"
-
-    def pixel(x, y):
-        (value,) = struct.unpack_from(order, pixels, y * bytes_per_line + 4 * x)
-        return ((value >> 16) & 0xFF, (value >> 8) & 0xFF, value & 0xFF)
-
-    return width, height, pixel
 
 
 class VesperonWindowTest(unittest.TestCase):
@@ -72,7 +54,7 @@ class VesperonWindowTest(unittest.TestCase):
         return int(info["Width"]), int(info["Height"])
 
     def screenshot(self):
-        return read_xwd(self.x("xwd", "-id", self.window, "-silent"))
+        return vesperontest.read_xwd(self.x("xwd", "-id", self.window, "-silent"))
 
     def assertColorNear(self, actual, expected, tolerance=8):
         self.assertTrue(all(abs(a - e) <= tolerance for a, e in zip(actual, expected)),

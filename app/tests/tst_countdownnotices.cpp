@@ -31,6 +31,8 @@ struct Notice
     QString body;
     QStringList actions;
     uint replaces = 0;
+    int timeout = 0;
+    int urgency = 0;
 };
 } // namespace
 
@@ -136,7 +138,8 @@ QList<Notice> tst_CountdownNotices::notices() const
     for (const DBusMock::Call &call : m_server->calls(Notify)) {
         const QVariantList &arguments = call.arguments;
         found.append({arguments.value(3).toString(), arguments.value(4).toString(), arguments.value(5).toStringList(),
-                      arguments.value(1).toUInt()});
+                      arguments.value(1).toUInt(), arguments.value(7).toInt(),
+                      arguments.value(6).toMap().value(QStringLiteral("urgency")).toInt()});
     }
     return found;
 }
@@ -204,6 +207,9 @@ void tst_CountdownNotices::warnings()
         QCOMPARE(shown.at(i).body, QStringLiteral("Deadline: 2026-12-10 10:03:20"));
         QCOMPARE(shown.at(i).actions, i < 2 ? WarningActions : QStringList());
         QCOMPARE(shown.at(i).replaces, i == 0 ? 0u : 1u);
+        // They stay until the user acts or the countdown moves on; the last minute is critical.
+        QCOMPARE(shown.at(i).timeout, 0);
+        QCOMPARE(shown.at(i).urgency, i == 0 ? 1 : 2);
     }
 }
 
@@ -258,31 +264,38 @@ void tst_CountdownNotices::earlyWord_data()
     const QString restart = QStringLiteral("enable shutdown privilege, force restart");
     QTest::newRow("Shut-Down, challenge")
         << 0 << "challenge"
-        << "The Vesperon - the system may refuse to shut down: authentication is required"
+        << "The Vesperon - 00:00:05 left - the system may refuse to shut down: authentication is required"
         << "The system may refuse to shut down"
         << "Authentication is required." + later << shutDown;
-    QTest::newRow("Shut-Down, no") << 0 << "no"
-                                   << "The Vesperon - the system may refuse to shut down: this user is not permitted"
-                                   << "The system may refuse to shut down"
-                                   << "This user is not permitted." + later << shutDown;
-    QTest::newRow("Shut-Down, na") << 0 << "na"
-                                   << "The Vesperon - the system may refuse to shut down: not available on this system"
-                                   << "The system may refuse to shut down"
-                                   << "Not available on this system." + later << shutDown;
-    QTest::newRow("Shut-Down, yes") << 0 << "yes" << PlainTip << QString() << QString() << shutDown;
-    QTest::newRow("Restart, challenge") << 1 << "challenge"
-                                        << "The Vesperon - the system may refuse to restart: authentication is required"
-                                        << "The system may refuse to restart"
-                                        << "Authentication is required." + later << restart;
-    QTest::newRow("Restart, no") << 1 << "no"
-                                 << "The Vesperon - the system may refuse to restart: this user is not permitted"
-                                 << "The system may refuse to restart"
-                                 << "This user is not permitted." + later << restart;
-    QTest::newRow("Restart, na") << 1 << "na"
-                                 << "The Vesperon - the system may refuse to restart: not available on this system"
-                                 << "The system may refuse to restart"
-                                 << "Not available on this system." + later << restart;
-    QTest::newRow("Restart, yes") << 1 << "yes" << PlainTip << QString() << QString() << restart;
+    QTest::newRow("Shut-Down, no")
+        << 0 << "no"
+        << "The Vesperon - 00:00:05 left - the system may refuse to shut down: this user is not permitted"
+        << "The system may refuse to shut down"
+        << "This user is not permitted." + later << shutDown;
+    QTest::newRow("Shut-Down, na")
+        << 0 << "na"
+        << "The Vesperon - 00:00:05 left - the system may refuse to shut down: not available on this system"
+        << "The system may refuse to shut down"
+        << "Not available on this system." + later << shutDown;
+    QTest::newRow("Shut-Down, yes") << 0 << "yes"
+                                    << "The Vesperon - 00:00:05 left" << QString() << QString() << shutDown;
+    QTest::newRow("Restart, challenge")
+        << 1 << "challenge"
+        << "The Vesperon - 00:00:05 left - the system may refuse to restart: authentication is required"
+        << "The system may refuse to restart"
+        << "Authentication is required." + later << restart;
+    QTest::newRow("Restart, no")
+        << 1 << "no"
+        << "The Vesperon - 00:00:05 left - the system may refuse to restart: this user is not permitted"
+        << "The system may refuse to restart"
+        << "This user is not permitted." + later << restart;
+    QTest::newRow("Restart, na")
+        << 1 << "na"
+        << "The Vesperon - 00:00:05 left - the system may refuse to restart: not available on this system"
+        << "The system may refuse to restart"
+        << "Not available on this system." + later << restart;
+    QTest::newRow("Restart, yes") << 1 << "yes"
+                                  << "The Vesperon - 00:00:05 left" << QString() << QString() << restart;
 }
 
 // Said at once when armed; the request at the deadline is made all the same; disarming takes it back.
@@ -312,6 +325,8 @@ void tst_CountdownNotices::earlyWord()
         QCOMPARE(shown.constFirst().summary, summary);
         QCOMPARE(shown.constFirst().body, body);
         QCOMPARE(shown.constFirst().actions, QStringList());
+        QCOMPARE(shown.constFirst().timeout, -1);
+        QCOMPARE(shown.constFirst().urgency, 1);
     }
 
     f.run(5);
@@ -335,13 +350,14 @@ void tst_CountdownNotices::aYesTakesTheEarlyWordBack()
     roundTrip();
     roundTrip();
     QCOMPARE(Access::sysTray(*f.window)->toolTip(),
-             QStringLiteral("The Vesperon - the system may refuse to restart: not available on this system"));
+             QStringLiteral("The Vesperon - 01:00:00 left - the system may refuse to restart: not available on this "
+                            "system"));
     QCOMPARE(notices().size(), 1);
 
     f.arm(0);
     roundTrip();
     roundTrip();
-    QCOMPARE(Access::sysTray(*f.window)->toolTip(), PlainTip);
+    QCOMPARE(Access::sysTray(*f.window)->toolTip(), QStringLiteral("The Vesperon - 01:00:00 left"));
     QCOMPARE(m_server->calls(CloseNotification).size(), 1);
     QCOMPARE(notices().size(), 1);
 }
@@ -359,7 +375,8 @@ void tst_CountdownNotices::madeForAnArmedWindow()
     roundTrip();
     roundTrip();
     QCOMPARE(Access::sysTray(*f.window)->toolTip(),
-             QStringLiteral("The Vesperon - the system may refuse to shut down: this user is not permitted"));
+             QStringLiteral("The Vesperon - 01:00:00 left - the system may refuse to shut down: this user is not "
+                            "permitted"));
     QCOMPARE(notices().size(), 1);
 }
 

@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QStyleHints>
 #include <QTest>
 
 using namespace MainWindowTest;
@@ -25,7 +26,7 @@ private Q_SLOTS:
     void closeBoxWhileArmed();
     void exitWhileArmedAsksNothing();
     void minimisingStopsTheMinuteFineAdjust();
-    void trayRestoresTheMinimisedWindow();
+    void trayClickBringsTheWindowForward();
     void noRequestWithoutAction_data();
     void noRequestWithoutAction();
 };
@@ -157,16 +158,22 @@ void tst_WindowArming::minimisingStopsTheMinuteFineAdjust()
     QCOMPARE(Access::tamselClock(*f.window)->property("MinuteFineAdjust").toBool(), true);
 }
 
-void tst_WindowArming::trayRestoresTheMinimisedWindow()
+// A click on the tray icon brings the window to the front; a click on the icon of the active
+// window puts it away (without a tray that shows the icon: minimised).
+void tst_WindowArming::trayClickBringsTheWindowForward()
 {
+    QGuiApplication::styleHints()->setMouseDoubleClickInterval(0);
     Fixture f(QTime(10, 0));
     f.window->show();
-    Access::SysTray_IconEvent(*f.window); // not minimised: nothing
-    QCOMPARE(f.window->windowState(), Qt::WindowNoState);
-    f.window->setWindowState(Qt::WindowMinimized);
+    QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
     Access::SysTray_IconEvent(*f.window);
-    QVERIFY(!(f.window->windowState() & Qt::WindowMinimized));
+    QTRY_VERIFY(f.window->windowState() & Qt::WindowMinimized);
+    QCOMPARE(Access::tamselClock(*f.window)->property("MinuteFineAdjust").toBool(), false);
+    Access::SysTray_IconEvent(*f.window);
+    QTRY_VERIFY(f.window->isActiveWindow());
+    QCOMPARE(f.window->windowState(), Qt::WindowNoState);
     QVERIFY(f.window->isVisible());
+    QCOMPARE(Access::tamselClock(*f.window)->property("MinuteFineAdjust").toBool(), true);
 }
 
 void tst_WindowArming::noRequestWithoutAction_data()

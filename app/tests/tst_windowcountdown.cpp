@@ -18,6 +18,7 @@ class tst_WindowCountdown : public QObject
 
 private Q_SLOTS:
     void tenMinuteCountdown();
+    void trayTipTellsTheTimeLeft();
     void refusedDeadlines_data();
     void refusedDeadlines();
     void restartAtTheDeadline();
@@ -66,6 +67,37 @@ void tst_WindowCountdown::tenMinuteCountdown()
     QCOMPARE(f.requests(), QStringLiteral("enable shutdown privilege, force shut down"));
     QCOMPARE(Access::tamselClock(*f.window)->property("ShowActualTime").toBool(), false);
     QVERIFY(f.option(0)->isChecked());
+}
+
+// The tray icon's tip: the title, while counting down followed by the time left that the window
+// shows, and by the caution when one is given.
+void tst_WindowCountdown::trayTipTellsTheTimeLeft()
+{
+    const QString caution = QStringLiteral("the system may refuse to restart: this user is not permitted");
+    Fixture f(QTime(12, 0));
+    const auto tip = [&f] { return Access::sysTray(*f.window)->toolTip(); };
+    QCOMPARE(tip(), QStringLiteral("The Vesperon"));
+    f.setDeadline(4800, 1);
+    f.arm(1);
+    QCOMPARE(tip(), QStringLiteral("The Vesperon - 1 Tg. 01:20:00 left"));
+    f.window->surface().setCaution(QStringLiteral("permission"), caution);
+    QCOMPARE(tip(), QStringLiteral("The Vesperon - 1 Tg. 01:20:00 left - ") + caution);
+    for (int i = 0; i < 4; ++i) {
+        f.tick();
+        QCOMPARE(tip(),
+                 QStringLiteral("The Vesperon - ") + f.remainsText().mid(QStringLiteral("Time until Restart: ").size())
+                     + QStringLiteral(" left - ") + caution);
+    }
+    f.window->surface().setCaution(QStringLiteral("permission"), QString());
+    QVERIFY(tip().endsWith(QStringLiteral(" left")));
+    f.option(2)->click();
+    QCOMPARE(tip(), QStringLiteral("The Vesperon"));
+
+    f.setDeadline(30);
+    f.arm(0);
+    f.run(30);
+    QCOMPARE(f.remainsText(), QStringLiteral("SHUTDOWN!"));
+    QCOMPARE(tip(), QStringLiteral("The Vesperon"));
 }
 
 void tst_WindowCountdown::refusedDeadlines_data()

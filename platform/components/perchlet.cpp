@@ -43,7 +43,9 @@ QString Perchlet::toolTip() const
 
 void Perchlet::setToolTip(const QString &text)
 {
-    m_tray->setToolTip(text);
+    // Each new tip is announced to a StatusNotifierItem tray, which then reads it back.
+    if (text != m_tray->toolTip())
+        m_tray->setToolTip(text);
 }
 
 bool Perchlet::showIcon() const
@@ -62,6 +64,16 @@ void Perchlet::setShowIcon(bool show)
         m_tray->setVisible(show);
     if (isInTray() != wasInTray)
         Q_EMIT inTrayChanged(isInTray());
+}
+
+QMenu *Perchlet::contextMenu() const
+{
+    return m_tray->contextMenu();
+}
+
+void Perchlet::setContextMenu(QMenu *menu)
+{
+    m_tray->setContextMenu(menu);
 }
 
 bool Perchlet::isInTray() const

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QString>
 
+class QMenu;
 class QSystemTrayIcon;
 class TrayPresence;
 
@@ -22,6 +23,10 @@ class TrayPresence;
 // StatusNotifierItem: when the tray asks the item to activate); its argument is the
 // QSystemTrayIcon::ActivationReason of the action (Trigger or DoubleClick). The component ignores
 // what a handler leaves in it.
+//
+// contextMenu is shown on the icon's context click (a right click, or the tray's own menu of the
+// icon), and never owned. A StatusNotifierItem tray learns where the menu is when the icon appears:
+// give the menu before ShowIcon. Without a menu a StatusNotifierItem tray is told there is none.
 //
 // isInTray() tells whether a tray shows the icon now: ShowIcon is True and a tray of the kind that
 // the icon reaches is there (TrayPresence); inTrayChanged() follows it as trays come and go. Where
@@ -49,6 +54,8 @@ public:
     void setToolTip(const QString &text);
     bool showIcon() const;
     void setShowIcon(bool show);
+    QMenu *contextMenu() const;
+    void setContextMenu(QMenu *menu);
 
     // The icon in the notification area, for reading what it shows.
     const QSystemTrayIcon &trayIcon() const { return *m_tray; }

@@ -156,9 +156,9 @@ void DesktopNotifier::notify(const Notification &notification)
     if (!m_icon.isNull())
         hints.insert(QStringLiteral("image-data"), QVariant::fromValue(imageOf(m_icon)));
     m_notifying = true;
-    auto *call = new QDBusPendingCallWatcher(
-        m_server->Notify(m_appName, m_shownId, m_iconName, notification.summary, notification.body, actions, hints, -1),
-        this);
+    auto *call = new QDBusPendingCallWatcher(m_server->Notify(m_appName, m_shownId, m_iconName, notification.summary,
+                                                              notification.body, actions, hints, notification.timeout),
+                                             this);
     connect(call, &QDBusPendingCallWatcher::finished, this, &DesktopNotifier::notified);
 }
 

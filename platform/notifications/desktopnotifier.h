@@ -34,6 +34,8 @@ class DesktopNotifier final : public QObject
 
 public:
     enum class Urgency : uchar { Low = 0, Normal = 1, Critical = 2 };
+    static constexpr qint32 ServerTimeout = -1;
+    static constexpr qint32 NoTimeout = 0;
 
     struct Action
     {
@@ -47,6 +49,9 @@ public:
         QString body;
         QList<Action> actions;
         Urgency urgency = Urgency::Normal;
+        // Milliseconds until the server takes it down by itself: NoTimeout keeps it until it is
+        // acted on or closed, ServerTimeout leaves the time to the server.
+        qint32 timeout = ServerTimeout;
     };
 
     // appName and iconName (an icon of the theme) are sent with every notification, and icon, when

@@ -103,19 +103,27 @@ void tst_DesktopNotifier::notify_data()
 {
     QTest::addColumn<QString>("capabilities");
     QTest::addColumn<QStringList>("actions");
+    QTest::addColumn<qint32>("timeout");
     QTest::newRow("a server that shows actions")
-        << "actions body icon-static" << QStringList{"cancel", "Cancel", "postpone", "Postpone 10 minutes"};
-    QTest::newRow("a server without actions") << "body icon-static" << QStringList();
+        << "actions body icon-static" << QStringList{"cancel", "Cancel", "postpone", "Postpone 10 minutes"}
+        << DesktopNotifier::ServerTimeout;
+    QTest::newRow("a server without actions") << "body icon-static" << QStringList() << DesktopNotifier::ServerTimeout;
+    QTest::newRow("never timing out") << "actions body"
+                                      << QStringList{"cancel", "Cancel", "postpone", "Postpone 10 minutes"}
+                                      << DesktopNotifier::NoTimeout;
 }
 
 void tst_DesktopNotifier::notify()
 {
     QFETCH(QString, capabilities);
     QFETCH(QStringList, actions);
+    QFETCH(qint32, timeout);
     QVERIFY(startServer(capabilities));
     QImage icon(3, 2, QImage::Format_RGBA8888);
     icon.fill(QColor(10, 20, 30, 40));
-    makeNotifier(icon)->show(Warning);
+    DesktopNotifier::Notification warning = Warning;
+    warning.timeout = timeout;
+    makeNotifier(icon)->show(warning);
 
     QTRY_COMPARE(m_server->calls(QStringLiteral("Notify")).size(), 1);
     const QVariantList arguments = m_server->calls(QStringLiteral("Notify")).constFirst().arguments;
@@ -139,7 +147,7 @@ void tst_DesktopNotifier::notify()
     QCOMPARE(image.at(5).toInt(), 4);
     QCOMPARE(image.at(6).toByteArray().left(4), QByteArray("\x0a\x14\x1e\x28"));
     QCOMPARE(image.at(6).toByteArray().size(), 24);
-    QCOMPARE(arguments.at(7).toInt(), -1);
+    QCOMPARE(arguments.at(7).toInt(), timeout);
 }
 
 // The notification shown before a sound that holds the thread up reaches the server meanwhile.
