@@ -26,7 +26,8 @@ public:
         QVariantList arguments;
     };
 
-    // The template serves service at path; parameters are handed to the template.
+    // The template serves service at path; parameters are handed to the template. templateName is
+    // one of python-dbusmock's templates or the path of a template file (templates/*.py).
     DBusMock(PrivateBus &bus, const QString &templateName, const QString &service, const QString &path,
              const QVariantMap &parameters = {});
     ~DBusMock();
