@@ -56,7 +56,7 @@ public:
     // shell that then becomes a sleep of an hour. Its id, or 0.
     qint64 startZombie()
     {
-        QProcess *parent = bash(QStringLiteral("\"$0\" 0.1 & echo $!; exec /usr/bin/sleep 3600"), {path(shortName)});
+        QProcess *parent = bash(QStringLiteral("\"$0\" 0.5 & echo $!; exec /usr/bin/sleep 3600"), {path(shortName)});
         if (!parent || !parent->waitForReadyRead(5000))
             return 0;
         return parent->readLine().trimmed().toLongLong();

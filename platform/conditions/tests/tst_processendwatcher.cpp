@@ -74,8 +74,7 @@ void tst_ProcessEndWatcher::processEndsOnce()
     QFETCH(QString, how);
 
     const bool byItself = how == u"exits by itself";
-    QProcess *process =
-        m_sleepers->start(m_sleepers->shortName, byItself ? QStringLiteral("0.5") : QStringLiteral("60"));
+    QProcess *process = m_sleepers->start(m_sleepers->shortName, byItself ? QStringLiteral("1") : QStringLiteral("60"));
     QVERIFY(process);
     ProcessEndWatcher watcher(method);
     QSignalSpy ended(&watcher, &ProcessEndWatcher::ended);
@@ -104,7 +103,7 @@ void tst_ProcessEndWatcher::uncollectedProcessHasEnded_data()
 void tst_ProcessEndWatcher::uncollectedProcessHasEnded()
 {
     QFETCH(Method, method);
-    // Watched while it still sleeps (for a tenth of a second), never collected by its parent.
+    // Watched while it still sleeps (for half a second), never collected by its parent.
     const qint64 zombie = m_sleepers->startZombie();
     QVERIFY(zombie > 0);
     ProcessEndWatcher watcher(method);
