@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "startoptions.h"
 
+#include "dailyschedule.h"
 #include "deadlinetext.h"
+#include <timesource.h>
 
 #include <QCommandLineParser>
 #include <QList>
@@ -29,6 +31,17 @@ constexpr OptionNames Options[] = {
     {"cancel", nullptr, "Disarm the running countdown."},
     {"retry", nullptr, "Ask the system again for the armed action that it refused at the deadline."},
     {"status", nullptr, "Print the armed action, its deadline and the time left, or \"disarmed\"."},
+    {"when-ends", "process",
+     "Shut down one minute after a program has ended: a process id, or a program name, whose processes of "
+     "yours must all have ended. With --shutdown-at, --shutdown-in, --restart-at or --restart-in (which also "
+     "gives the action), at the latest then; otherwise at the latest in one hour."},
+    {"when-idle", "span",
+     "Shut down one minute after the desktop has had no keyboard or mouse input for a span of time (30m); "
+     "the latest moment as with --when-ends."},
+    {"daily-shutdown", "time", "Shut down every day at a time of day (23:30), also after the next login."},
+    {"daily-restart", "time", "Restart every day at a time of day."},
+    {"skip-next", nullptr, "Skip the next daily shut down or restart (tonight's); the schedule goes on."},
+    {"no-daily", nullptr, "Cancel the daily shut down or restart."},
     {"dry-run", nullptr, "Print every session-end request instead of sending it."},
 };
 
@@ -154,6 +167,39 @@ bool isDash(QChar c)
 {
     return c.category() == QChar::Punctuation_Dash || c == QChar(0x2212);
 }
+
+// A process as --when-ends takes it: a process id, or a program name without a folder that
+// begins with neither a dash nor a blank and holds no control character.
+std::optional<StartOptions::Condition> processCondition(const QString &value)
+{
+    using Kind = StartOptions::Condition::Kind;
+    if (!value.isEmpty()
+        && std::all_of(value.cbegin(), value.cend(), [](QChar c) { return c.isDigit() && c < u'\x80'; })) {
+        bool isNumber = false;
+        const qint64 pid = value.toLongLong(&isNumber);
+        if (!isNumber || pid <= 0 || pid > std::numeric_limits<qint32>::max())
+            return std::nullopt;
+        return StartOptions::Condition{Kind::ProcessEnds, pid, {}, 0};
+    }
+    if (value.isEmpty() || value.size() > 255 || isDash(value.at(0)) || value.at(0).isSpace() || value.contains(u'/')
+        || std::any_of(value.cbegin(), value.cend(), [](QChar c) { return c.category() == QChar::Other_Control; }))
+        return std::nullopt;
+    return StartOptions::Condition{Kind::ProgramEnds, 0, value, 0};
+}
+
+// The clock of one reading of the arguments.
+class FixedTime final : public TimeSource
+{
+public:
+    explicit FixedTime(const QDateTime &now)
+        : m_now(now)
+    {
+    }
+    QDateTime currentDateTime() const override { return m_now; }
+
+private:
+    QDateTime m_now;
+};
 
 // What follows the dashes of an argument that looks like an attempted option, up to any "=";
 // empty for any other argument. Blanks before the dashes, as a quoted argument may have, count
@@ -286,16 +332,66 @@ StartOptions StartOptions::read(const QStringList &arguments, const QDateTime &n
 
     QStringList requests;
     for (const char *name : {"shutdown-at", "restart-at", "shutdown-in", "restart-in", "postpone", "cancel", "retry",
-                             "status", "help", "help-all", "version"}) {
+                             "status", "daily-shutdown", "daily-restart", "no-daily", "help", "help-all", "version"}) {
         if (parser.isSet(QString::fromLatin1(name)))
             requests << QStringLiteral("--") + QLatin1String(name);
     }
     if (requests.size() > 1)
         return refuse(QStringLiteral("Give only one of %1.").arg(requests.join(QStringLiteral(", "))));
-    if (requests.isEmpty())
+    const QString request = requests.value(0).mid(2);
+    const bool arming = request.endsWith(u"-at") || request.endsWith(u"-in");
+    const bool daily = request.startsWith(u"daily-");
+
+    QStringList conditions;
+    for (const char *name : {"when-ends", "when-idle"}) {
+        if (parser.isSet(QString::fromLatin1(name)))
+            conditions << QStringLiteral("--") + QLatin1String(name);
+    }
+    if (conditions.size() > 1)
+        return refuse(QStringLiteral("Give only one of %1.").arg(conditions.join(QStringLiteral(", "))));
+    if (!conditions.isEmpty() && !request.isEmpty() && !arming) {
+        return refuse(
+            QStringLiteral("%1 goes with --shutdown-at, --shutdown-in, --restart-at or --restart-in, or alone.")
+                .arg(conditions.constFirst()));
+    }
+    const bool skipNext = parser.isSet(QStringLiteral("skip-next"));
+    if (skipNext && !daily && !(request.isEmpty() && conditions.isEmpty()))
+        return refuse(QStringLiteral("--skip-next goes with --daily-shutdown or --daily-restart, or alone."));
+
+    if (!conditions.isEmpty()) {
+        const QString name = conditions.constFirst().mid(2);
+        const QString value = parser.value(name);
+        if (name == u"when-ends") {
+            const std::optional<Condition> condition = processCondition(value);
+            if (!condition) {
+                return refuse(QStringLiteral("Cannot read the process \"%1\" (give a process id, such as 4711, or a "
+                                             "program name without its folder, such as ffmpeg).")
+                                  .arg(value));
+            }
+            options.m_condition = *condition;
+        } else {
+            const std::optional<qint64> span = DeadlineText::parseSpan(value);
+            if (!span || *span == 0)
+                return refuse(QStringLiteral("Cannot read the span \"%1\" (try 30m, 90s or 1h30m; at most 366 days).")
+                                  .arg(value));
+            options.m_condition.kind = Condition::Kind::Idle;
+            options.m_condition.idleSeconds = *span;
+        }
+        if (request.isEmpty()) {
+            options.m_request = Request::Arm;
+            options.m_deadline = now.addSecs(3600);
+            options.m_deadlineProposed = true;
+            return options;
+        }
+    }
+    if (skipNext && request.isEmpty()) {
+        options.m_request = Request::Cancel;
+        options.m_dailyChange = DailyChange::SkipNext;
+        return options;
+    }
+    if (request.isEmpty())
         return options;
 
-    const QString request = requests.constFirst().mid(2);
     const QString value = parser.value(request);
     if (request.startsWith(u"help")) {
         options.m_request = Request::Help;
@@ -305,6 +401,9 @@ StartOptions StartOptions::read(const QStringList &arguments, const QDateTime &n
         options.m_request = Request::Cancel;
     } else if (request == u"retry") {
         options.m_request = Request::Retry;
+    } else if (request == u"no-daily") {
+        options.m_request = Request::Cancel;
+        options.m_dailyChange = DailyChange::Cancel;
     } else if (request == u"status") {
         options.m_request = Request::Status;
     } else if (request == u"postpone") {
@@ -314,6 +413,21 @@ StartOptions StartOptions::read(const QStringList &arguments, const QDateTime &n
                 QStringLiteral("Cannot read the span \"%1\" (try 10m, 90s or 1h30m; at most 366 days).").arg(value));
         options.m_request = Request::Postpone;
         options.m_postponeSeconds = *span;
+    } else if (daily) {
+        const QTime time = DailySchedule::parseTime(value);
+        if (!time.isValid())
+            return refuse(QStringLiteral("Cannot read the time \"%1\" (try 23:30 or 7:05).").arg(value));
+        const FixedTime clock(now);
+        DailySchedule schedule(clock);
+        schedule.set(request.endsWith(u"shutdown") ? Action::ShutDown : Action::Restart, time);
+        if (skipNext)
+            schedule.skipNext();
+        options.m_request = Request::Arm;
+        options.m_action = schedule.action();
+        options.m_deadline = schedule.next();
+        options.m_dailyChange = DailyChange::Set;
+        options.m_dailyTime = schedule.time();
+        options.m_skipsNext = skipNext;
     } else {
         options.m_request = Request::Arm;
         options.m_action = request.startsWith(u"shutdown") ? Action::ShutDown : Action::Restart;

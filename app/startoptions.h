@@ -13,7 +13,19 @@
 //   --shutdown-in SPAN, --restart-in SPAN    arm for now plus a span ("45m", "90s", "1h30m")
 //   --postpone SPAN, --cancel, --retry,      talk to the running Vesperon
 //   --status
+//   --when-ends PROCESS, --when-idle SPAN    a condition that ends the countdown early
+//   --daily-shutdown TIME, --daily-restart TIME, --skip-next, --no-daily   the daily schedule
 //   --dry-run, --help (-h), --help-all, --version (-v)
+//
+// A condition goes alone or with one of the four arming options, whose deadline stays the latest
+// moment (and whose action counts); alone it arms a shut down with the deadline that the window
+// proposes, one hour ahead. --when-ends takes a process id (digits) or a program name, which is
+// met once every process of this user with that name has ended; --when-idle a span of idle time.
+// Only one condition at a time.
+//
+// The daily options arm the schedule's next occurrence (Request::Arm, with dailyChange() Set);
+// with --skip-next the one after. --skip-next alone skips the armed occurrence and --no-daily
+// cancels the schedule: both are Request::Cancel, which disarms, with dailyChange() saying which.
 //
 // The arguments after the program's name are read in one pass, and each is one of these:
 //  - One of the program's own options, as "--name", "--name=value", "-h" or "-v". An option that
@@ -36,6 +48,18 @@ public:
     enum class Request { Open, Arm, Postpone, Cancel, Retry, Status, Help, Version };
     using Action = Countdown::Action;
 
+    // What ends an armed countdown early besides its deadline.
+    struct Condition
+    {
+        enum class Kind { None, ProcessEnds, ProgramEnds, Idle };
+        Kind kind = Kind::None;
+        qint64 pid = 0;         // ProcessEnds
+        QString programName;    // ProgramEnds
+        qint64 idleSeconds = 0; // Idle
+    };
+    // What happens to the daily schedule.
+    enum class DailyChange { None, Set, SkipNext, Cancel };
+
     // Reads the arguments (the program's name first); now anchors times of day and spans.
     static StartOptions read(const QStringList &arguments, const QDateTime &now);
 
@@ -46,6 +70,14 @@ public:
     Action action() const { return m_action; }
     // The deadline to arm for (Request::Arm).
     QDateTime deadline() const { return m_deadline; }
+    // Whether that deadline is the one proposed, one hour ahead, since a condition came without one.
+    bool isDeadlineProposed() const { return m_deadlineProposed; }
+    Condition condition() const { return m_condition; }
+    DailyChange dailyChange() const { return m_dailyChange; }
+    // The time of day of the daily schedule set (DailyChange::Set), to the minute.
+    QTime dailyTime() const { return m_dailyTime; }
+    // Whether the schedule set starts with the occurrence after the next.
+    bool skipsNext() const { return m_skipsNext; }
     // The seconds to postpone by (Request::Postpone).
     qint64 postponeSeconds() const { return m_postponeSeconds; }
     bool isDryRun() const { return m_dryRun; }
@@ -60,6 +92,11 @@ private:
     Request m_request = Request::Open;
     Action m_action = Action::ShutDown;
     QDateTime m_deadline;
+    bool m_deadlineProposed = false;
+    Condition m_condition;
+    DailyChange m_dailyChange = DailyChange::None;
+    QTime m_dailyTime;
+    bool m_skipsNext = false;
     qint64 m_postponeSeconds = 0;
     bool m_dryRun = false;
     QString m_legacyText;

@@ -15,6 +15,7 @@ build_packages=(
     libpulse-dev
     qt6-wayland
     libxcb1-dev
+    libxcb-screensaver0-dev
     fonts-liberation2
     qt6-tools-dev
 )

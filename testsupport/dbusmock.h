@@ -28,10 +28,12 @@ public:
     };
 
     // The file of one of Vesperon's own templates in testsupport/templates/: "logind" (logind with
-    // its real answers to shut-down requests), "powermanagement", "portalinhibit".
+    // its real answers to shut-down requests), "powermanagement", "portalinhibit", "mutteridlemonitor",
+    // "screensaver".
     static QString templatePath(const QString &name);
 
-    // The template serves service at path; parameters are handed to the template.
+    // The template serves service at path; parameters are handed to the template. templateName is
+    // one of python-dbusmock's templates or the path of a template file (templatePath()).
     DBusMock(PrivateBus &bus, const QString &templateName, const QString &service, const QString &path,
              const QVariantMap &parameters = {});
     ~DBusMock();

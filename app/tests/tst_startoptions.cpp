@@ -10,6 +10,8 @@
 
 using Request = StartOptions::Request;
 using Action = StartOptions::Action;
+using Kind = StartOptions::Condition::Kind;
+using DailyChange = StartOptions::DailyChange;
 
 class tst_StartOptions : public QObject
 {
@@ -22,6 +24,8 @@ private Q_SLOTS:
     void deadlines();
     void requests_data();
     void requests();
+    void conditionsAndSchedules_data();
+    void conditionsAndSchedules();
     void errors_data();
     void errors();
     void legacySwitchesStayWhereTheyWere_data();
@@ -156,6 +160,95 @@ void tst_StartOptions::requests()
     QCOMPARE(StartOptions::read(QStringList{"--dry-run"} + arguments, m_now).isDryRun(), dryRun);
 }
 
+void tst_StartOptions::conditionsAndSchedules_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<Request>("request");
+    QTest::addColumn<Action>("action");
+    QTest::addColumn<QDateTime>("deadline");
+    QTest::addColumn<bool>("proposed");
+    QTest::addColumn<Kind>("kind");
+    QTest::addColumn<QString>("process"); // the pid or the program name
+    QTest::addColumn<qint64>("idleSeconds");
+    QTest::addColumn<DailyChange>("dailyChange");
+    QTest::addColumn<QTime>("dailyTime");
+    QTest::addColumn<bool>("skipsNext");
+
+    const QDate today = m_now.date();
+    const QDateTime inAnHour = m_now.addSecs(3600);
+    QTest::newRow("a process alone: a shut down, at the latest in an hour")
+        << QStringList{"--when-ends", "4711"} << Request::Arm << Action::ShutDown << inAnHour << true
+        << Kind::ProcessEnds << "4711" << qint64(0) << DailyChange::None << QTime() << false;
+    QTest::newRow("a program, at the latest at a restart's deadline")
+        << QStringList{"--when-ends", "ffmpeg", "--restart-at", "02:00"} << Request::Arm << Action::Restart
+        << QDateTime(today.addDays(1), QTime(2, 0)) << false << Kind::ProgramEnds << "ffmpeg" << qint64(0)
+        << DailyChange::None << QTime() << false;
+    QTest::newRow("a program with =, and a span")
+        << QStringList{"--shutdown-in", "2h", "--when-ends=rsync"} << Request::Arm << Action::ShutDown
+        << m_now.addSecs(7200) << false << Kind::ProgramEnds << "rsync" << qint64(0) << DailyChange::None << QTime()
+        << false;
+    QTest::newRow("a program name with a blank and dashes")
+        << QStringList{"--when-ends", "Web Content", "--dry-run"} << Request::Arm << Action::ShutDown << inAnHour
+        << true << Kind::ProgramEnds << "Web Content" << qint64(0) << DailyChange::None << QTime() << false;
+    QTest::newRow("a program whose name holds a switch")
+        << QStringList{"--when-ends", "x-3y"} << Request::Arm << Action::ShutDown << inAnHour << true
+        << Kind::ProgramEnds << "x-3y" << qint64(0) << DailyChange::None << QTime() << false;
+    QTest::newRow("idle alone") << QStringList{"--when-idle", "30m"} << Request::Arm << Action::ShutDown << inAnHour
+                                << true << Kind::Idle << "" << qint64(1800) << DailyChange::None << QTime() << false;
+    QTest::newRow("idle, at the latest at a restart")
+        << QStringList{"--restart-in", "3h", "--when-idle", "1h30m"} << Request::Arm << Action::Restart
+        << m_now.addSecs(3 * 3600) << false << Kind::Idle << "" << qint64(5400) << DailyChange::None << QTime()
+        << false;
+    QTest::newRow("daily shut down, later today")
+        << QStringList{"--daily-shutdown", "23:30"} << Request::Arm << Action::ShutDown
+        << QDateTime(today, QTime(23, 30)) << false << Kind::None << "" << qint64(0) << DailyChange::Set
+        << QTime(23, 30) << false;
+    QTest::newRow("daily restart, passed today: tomorrow")
+        << QStringList{"--daily-restart=7:05"} << Request::Arm << Action::Restart
+        << QDateTime(today.addDays(1), QTime(7, 5)) << false << Kind::None << "" << qint64(0) << DailyChange::Set
+        << QTime(7, 5) << false;
+    QTest::newRow("daily, beginning with the one after the next")
+        << QStringList{"--skip-next", "--daily-shutdown", "23:30", "--dry-run"} << Request::Arm << Action::ShutDown
+        << QDateTime(today.addDays(1), QTime(23, 30)) << false << Kind::None << "" << qint64(0) << DailyChange::Set
+        << QTime(23, 30) << true;
+    QTest::newRow("skip the next") << QStringList{"--skip-next"} << Request::Cancel << Action::ShutDown << QDateTime()
+                                   << false << Kind::None << "" << qint64(0) << DailyChange::SkipNext << QTime()
+                                   << false;
+    QTest::newRow("no daily") << QStringList{"--no-daily"} << Request::Cancel << Action::ShutDown << QDateTime()
+                              << false << Kind::None << "" << qint64(0) << DailyChange::Cancel << QTime() << false;
+}
+
+void tst_StartOptions::conditionsAndSchedules()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(Request, request);
+    QFETCH(Action, action);
+    QFETCH(QDateTime, deadline);
+    QFETCH(bool, proposed);
+    QFETCH(Kind, kind);
+    QFETCH(QString, process);
+    QFETCH(qint64, idleSeconds);
+    QFETCH(DailyChange, dailyChange);
+    QFETCH(QTime, dailyTime);
+    QFETCH(bool, skipsNext);
+
+    const StartOptions options = StartOptions::read(QStringList{"Vesperon"} + arguments, m_now);
+    QCOMPARE(options.errorText(), QString());
+    QCOMPARE(options.request(), request);
+    QCOMPARE(options.action(), action);
+    QCOMPARE(options.deadline(), deadline);
+    QCOMPARE(options.isDeadlineProposed(), proposed);
+    const StartOptions::Condition condition = options.condition();
+    QCOMPARE(condition.kind, kind);
+    QCOMPARE(kind == Kind::ProcessEnds ? QString::number(condition.pid) : condition.programName, process);
+    QCOMPARE(condition.idleSeconds, idleSeconds);
+    QCOMPARE(options.dailyChange(), dailyChange);
+    QCOMPARE(options.dailyTime(), dailyTime);
+    QCOMPARE(options.skipsNext(), skipsNext);
+    QCOMPARE(options.isDryRun(), arguments.contains(u"--dry-run"));
+    QCOMPARE(options.legacyText(), QString());
+}
+
 void tst_StartOptions::errors_data()
 {
     QTest::addColumn<QStringList>("arguments");
@@ -187,6 +280,45 @@ void tst_StartOptions::errors_data()
     QTest::newRow("a mistyped option where Qt's value should be")
         << QStringList{"--platform", "\u2014restart-at", "2026-12-14T10:00"} << "missing value after --platform";
     QTest::newRow("two requests") << QStringList{"--cancel", "--status"} << "Give only one of --cancel, --status.";
+
+    const QString noProcess = QStringLiteral("Cannot read the process \"%1\" (give a process id, such as 4711, or "
+                                             "a program name without its folder, such as ffmpeg).");
+    for (const char *process :
+         {"0", "00", "-3", "-1", "99999999999", "/usr/bin/ffmpeg", "", " ffmpeg", "\u2013x", "a\tb"})
+        QTest::addRow("process \"%s\"", process)
+            << QStringList{"--when-ends", QString::fromUtf8(process)} << noProcess.arg(QString::fromUtf8(process));
+    QTest::newRow("idle of nothing") << QStringList{"--when-idle", "0m"}
+                                     << "Cannot read the span \"0m\" (try 30m, 90s or 1h30m; at most 366 days).";
+    QTest::newRow("unreadable idle") << QStringList{"--when-idle", "-4"}
+                                     << "Cannot read the span \"-4\" (try 30m, 90s or 1h30m; at most 366 days).";
+    for (const char *time : {"25:00", "23:60", "2026-12-24T18:00", "23:30:15", "-2", ""})
+        QTest::addRow("daily at \"%s\"", time)
+            << QStringList{"--daily-restart", QString::fromLatin1(time)}
+            << QStringLiteral("Cannot read the time \"%1\" (try 23:30 or 7:05).").arg(QLatin1String(time));
+    QTest::newRow("two conditions") << QStringList{"--when-ends", "ffmpeg", "--when-idle", "30m"}
+                                    << "Give only one of --when-ends, --when-idle.";
+    for (const char *other : {"--postpone", "--daily-shutdown"})
+        QTest::addRow("a condition with %s", other)
+            << QStringList{"--when-ends", "ffmpeg", QString::fromLatin1(other), "23:30"}
+            << "--when-ends goes with --shutdown-at, --shutdown-in, --restart-at or --restart-in, or alone.";
+    QTest::newRow("a condition with --cancel")
+        << QStringList{"--cancel", "--when-idle", "1h"}
+        << "--when-idle goes with --shutdown-at, --shutdown-in, --restart-at or --restart-in, or alone.";
+    for (const QStringList &others : {QStringList{"--shutdown-in", "1h"}, QStringList{"--when-idle", "1h"},
+                                      QStringList{"--no-daily"}, QStringList{"--status"}})
+        QTest::addRow("--skip-next with %s", qPrintable(others.constFirst())) << QStringList{"--skip-next"}
+                + others << "--skip-next goes with --daily-shutdown or --daily-restart, or alone.";
+    QTest::newRow("two schedules") << QStringList{"--daily-shutdown", "23:30", "--daily-restart", "23:30"}
+                                   << "Give only one of --daily-shutdown, --daily-restart.";
+    QTest::newRow("a schedule and its end")
+        << QStringList{"--no-daily", "--daily-shutdown", "23:30"} << "Give only one of --daily-shutdown, --no-daily.";
+    QTest::newRow("a schedule and a deadline") << QStringList{"--daily-shutdown", "23:30", "--shutdown-in", "1h"}
+                                               << "Give only one of --shutdown-in, --daily-shutdown.";
+    QTest::newRow("daily, a prefix") << QStringList{"--daily", "23:30"}
+                                     << "unknown option --daily; did you mean --daily-restart?";
+    QTest::newRow("when, a prefix") << QStringList{"--when", "ffmpeg"}
+                                    << "unknown option --when; did you mean --when-ends or --when-idle?";
+    QTest::newRow("a missing process") << QStringList{"--when-ends"} << "Missing value after '--when-ends'.";
 }
 
 void tst_StartOptions::errors()
@@ -207,6 +339,9 @@ void tst_StartOptions::legacySwitchesStayWhereTheyWere_data()
     QTest::newRow("/NOMSG stays") << QStringList{"/NOMSG", "-2"} << "/NOMSG -2";
     QTest::newRow("beside an option and its value")
         << QStringList{"-4", "--shutdown-at", "2026-12-14T10:00", "-12"} << "-4 -12";
+    QTest::newRow("beside a condition and its value") << QStringList{"-4", "--when-ends", "x-1y", "-12"} << "-4 -12";
+    QTest::newRow("beside a daily schedule and its value")
+        << QStringList{"-2", "--daily-restart=1:11", "--skip-next", "x-3y"} << "-2 x-3y";
     QTest::newRow("two dashes and a digit are not ours") << QStringList{"--1"} << "--1";
     QTest::newRow("-12") << QStringList{"-12"} << "-12";
     QTest::newRow("x-1y") << QStringList{"x-1y"} << "x-1y";
@@ -250,6 +385,39 @@ void tst_StartOptions::noOptionValueIsALegacySwitch_data()
             << QStringList{QStringLiteral("--shutdown-at"), QString::fromLatin1(time)};
     }
     QTest::newRow("cancel, status, dry run") << QStringList{"--cancel", "--dry-run"};
+
+    // The conditions' and the daily schedule's values: processes, spans and times of day, with and
+    // without "=", beside the arming options, and the options without a value.
+    for (const char *process : {"-1", "-2", "-3", "-4", "-12", "1", "4", "4711", "ffmpeg", "x-3y", "-1 -3", "/NOMSG"}) {
+        const QString value = QString::fromLatin1(process);
+        QTest::addRow("--when-ends %s", process) << QStringList{QStringLiteral("--when-ends"), value};
+        QTest::addRow("--when-ends=%s", process) << QStringList{QStringLiteral("--when-ends=") + value};
+        QTest::addRow("--shutdown-in 1h --when-ends %s", process)
+            << QStringList{QStringLiteral("--shutdown-in"), QStringLiteral("1h"), QStringLiteral("--when-ends"), value};
+    }
+    for (const char *span : {"1m", "12m", "-1", "-2", "-3", "-4", "-12", "1h1m1s", "4h"}) {
+        const QString value = QString::fromLatin1(span);
+        QTest::addRow("--when-idle %s", span) << QStringList{QStringLiteral("--when-idle"), value};
+        QTest::addRow("--restart-at 23:59 --when-idle=%s", span) << QStringList{
+            QStringLiteral("--restart-at"), QStringLiteral("23:59"), QStringLiteral("--when-idle=") + value};
+    }
+    for (int hour = 0; hour < 24; ++hour) {
+        for (const int minute : {0, 1, 12, 34, 59}) {
+            for (const char *option : {"--daily-shutdown", "--daily-restart"}) {
+                const QString time = QTime(hour, minute).toString(hour % 2 ? "H:mm" : "HH:mm");
+                QTest::addRow("%s %s", option, qPrintable(time)) << QStringList{QString::fromLatin1(option), time};
+                QTest::addRow("%s=%s --skip-next", option, qPrintable(time))
+                    << QStringList{QString::fromLatin1(option) + u'=' + time, QStringLiteral("--skip-next")};
+            }
+        }
+    }
+    for (const char *value : {"-1", "-2", "-3", "-4", "-12", "1:11"}) {
+        for (const char *option : {"--daily-shutdown", "--daily-restart"})
+            QTest::addRow("%s %s", option, value)
+                << QStringList{QString::fromLatin1(option), QString::fromLatin1(value)};
+    }
+    QTest::newRow("skip next, no daily, dry run") << QStringList{"--skip-next", "--dry-run"};
+    QTest::newRow("no daily") << QStringList{"--no-daily"};
 }
 
 void tst_StartOptions::noOptionValueIsALegacySwitch()
@@ -273,7 +441,7 @@ void tst_StartOptions::mistypedOptionsAreRefused_data()
     // hyphen, figure dash, en dash, em dash, minus sign, and doubled or mixed), misspelt and in
     // the wrong letter case, each with values in which "-1".."-4" stand, given as the next
     // argument, after "=", and between switches.
-    const QStringList values{"2026-12-24T18:00", "-1", "-2", "-3", "-4", "-12", "x-3y"};
+    const QStringList values{"2026-12-24T18:00", "-1", "-2", "-3", "-4", "-12", "x-3y", "23:30", "4711"};
     struct Own
     {
         const char *name;
@@ -283,7 +451,9 @@ void tst_StartOptions::mistypedOptionsAreRefused_data()
          {Own{"shutdown-at", "shtudown-at"}, Own{"restart-at", "retsart-at"}, Own{"shutdown-in", "shutdwon-in"},
           Own{"restart-in", "restrat-in"}, Own{"postpone", "potspone"}, Own{"cancel", "cacnel"},
           Own{"status", "sttaus"}, Own{"dry-run", "dryrun"}, Own{"help", "hepl"}, Own{"version", "vesrion"},
-          Own{"help-all", "help_all"}}) {
+          Own{"help-all", "help_all"}, Own{"when-ends", "wehn-ends"}, Own{"when-idle", "when-idel"},
+          Own{"daily-shutdown", "daily-shutdwon"}, Own{"daily-restart", "dialy-restart"}, Own{"skip-next", "skip-nxet"},
+          Own{"no-daily", "no-dialy"}}) {
         const QString name = QString::fromLatin1(own.name);
         const QString suggestion = QStringLiteral("; did you mean --%1?").arg(name);
         QStringList forms{u'-' + name, QStringLiteral("--") + QString::fromLatin1(own.misspelt),
@@ -378,7 +548,9 @@ void tst_StartOptions::usageListsEveryOption()
     const QString usage = StartOptions::usage();
     for (const char *option :
          {"--shutdown-at <time>", "--restart-at <time>", "--shutdown-in <span>", "--restart-in <span>",
-          "--postpone <span>", "--cancel", "--status", "--dry-run", "--help", "--version"})
+          "--postpone <span>", "--cancel", "--status", "--when-ends <process>", "--when-idle <span>",
+          "--daily-shutdown <time>", "--daily-restart <time>", "--skip-next", "--no-daily", "--dry-run", "--help",
+          "--version"})
         QVERIFY2(usage.contains(QLatin1String(option)), option);
 }
 
