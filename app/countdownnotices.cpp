@@ -16,23 +16,6 @@ ShutdownPermission::Action permissionActionOf(Countdown::Action action)
                                                  : ShutdownPermission::Action::Reboot;
 }
 
-// Empty where nothing is to be said.
-QString reasonFor(ShutdownPermission::Answer answer)
-{
-    switch (answer) {
-    case ShutdownPermission::Answer::Challenge:
-        return QStringLiteral("authentication is required");
-    case ShutdownPermission::Answer::No:
-        return QStringLiteral("this user is not permitted");
-    case ShutdownPermission::Answer::NotAvailable:
-        return QStringLiteral("not available on this system");
-    case ShutdownPermission::Answer::Yes:
-    case ShutdownPermission::Answer::Unknown:
-        break;
-    }
-    return {};
-}
-
 QString deadlineText(const QDateTime &deadline)
 {
     return QStringLiteral("Deadline: ") + DeadlineText::shownText(deadline);
@@ -53,7 +36,7 @@ CountdownNotices::CountdownNotices(CountdownSurface &surface, const QDBusConnect
     connect(&m_surface, &CountdownSurface::actionStarted, this, &CountdownNotices::actionStarting);
     connect(&m_surface, &CountdownSurface::actionAnswered, this, &CountdownNotices::actionAnswered);
     connect(&m_surface, &CountdownSurface::postponed, this, &CountdownNotices::deadlineMoved);
-    connect(&m_permission, &ShutdownPermission::answered, this, &CountdownNotices::answered);
+    connect(&m_permission, &ShutdownPermission::forecast, this, &CountdownNotices::forecastCame);
     connect(&m_notifier, &DesktopNotifier::actionInvoked, this, &CountdownNotices::actionInvoked);
     // A window armed before the notices began (a start with an arming option) is asked about now.
     if (m_surface.isArmed())
@@ -80,13 +63,15 @@ void CountdownNotices::warningGiven(Countdown::Warning warning)
     const bool shutDown = m_surface.action() == Countdown::Action::ShutDown;
     const bool threeMinutes = warning == Countdown::Warning::ThreeMinutes;
     m_warnedDeadline = m_surface.deadline();
-    show(Shown::Warning,
-         {(shutDown ? QStringLiteral("Shut-Down") : QStringLiteral("Restart"))
-              + (threeMinutes ? QStringLiteral(" in 3 minutes") : QStringLiteral(" in 1 minute")),
-          deadlineText(m_warnedDeadline),
-          {{CancelKey, QStringLiteral("Cancel")}, {PostponeKey, QStringLiteral("Postpone 10 minutes")}},
-          threeMinutes ? DesktopNotifier::Urgency::Normal : DesktopNotifier::Urgency::Critical,
-          DesktopNotifier::NoTimeout});
+    m_warning = {(shutDown ? QStringLiteral("Shut-Down") : QStringLiteral("Restart"))
+                     + (threeMinutes ? QStringLiteral(" in 3 minutes") : QStringLiteral(" in 1 minute")),
+                 deadlineText(m_warnedDeadline),
+                 {{CancelKey, QStringLiteral("Cancel")}, {PostponeKey, QStringLiteral("Postpone 10 minutes")}},
+                 threeMinutes ? DesktopNotifier::Urgency::Normal : DesktopNotifier::Urgency::Critical,
+                 DesktopNotifier::NoTimeout};
+    show(Shown::Warning, m_warning);
+    // What stands in the way may have changed since arming (a download started, a user logged in).
+    m_permission.ask(permissionActionOf(m_surface.action()));
 }
 
 void CountdownNotices::actionStarting()
@@ -119,23 +104,30 @@ void CountdownNotices::deadlineMoved()
         close();
 }
 
-void CountdownNotices::answered(ShutdownPermission::Action action, ShutdownPermission::Answer answer)
+void CountdownNotices::forecastCame(const ShutdownPermission::Forecast &forecast)
 {
-    if (!m_surface.isArmed() || permissionActionOf(m_surface.action()) != action)
+    if (!m_surface.isArmed() || permissionActionOf(m_surface.action()) != forecast.action)
         return;
-    const QString reason = reasonFor(answer);
+    const QString reason = forecast.reasons.join(QStringLiteral("; "));
     setCaution(reason);
     if (reason.isEmpty()) {
         if (m_shown == Shown::EarlyWord)
             close();
         return;
     }
+    const bool shutDown = forecast.action == ShutdownPermission::Action::PowerOff;
+    const QString said = shutDown ? QStringLiteral("The system may refuse to shut down")
+                                  : QStringLiteral("The system may refuse to restart");
+    if (m_shown == Shown::Warning) {
+        DesktopNotifier::Notification warning = m_warning;
+        warning.body += QLatin1Char('\n') + said + QStringLiteral(": ") + reason + QLatin1Char('.');
+        show(Shown::Warning, warning);
+        return;
+    }
     if (m_shown != Shown::Nothing && m_shown != Shown::EarlyWord)
         return;
-    const bool shutDown = action == ShutdownPermission::Action::PowerOff;
     show(Shown::EarlyWord,
-         {shutDown ? QStringLiteral("The system may refuse to shut down")
-                   : QStringLiteral("The system may refuse to restart"),
+         {said,
           reason.at(0).toUpper() + reason.mid(1)
               + QStringLiteral(". Vesperon will still ask the system at the deadline."),
           {},

@@ -23,13 +23,16 @@
 // interface's Postpone(600) does, where the notification server shows actions. Disarming takes the
 // notification down, and so does a deadline moved past the one a warning names.
 //
-// An early word when the system may refuse: at arming, logind is asked whether it would shut down
-// (or restart) for this user. Any answer but "yes" says so at once, in the tray icon's tip ("The
-// Vesperon - the system may refuse to shut down: " and "authentication is required" for
-// "challenge", "this user is not permitted" for "no", "not available on this system" for "na"; the
-// surface's caution, which the window shows in the tip) and in a notification, unless a warning stands already. The tip
-// goes back to "The Vesperon" at the next arming, on disarming and on a "yes". The request at the deadline is made as
-// always.
+// An early word when the system may refuse: at arming and again at each warning, logind is asked
+// whether it would shut down (or restart) for this user, and what stands in the way
+// (ShutdownPermission). Any answer but "yes" says so at once as the surface's caution, which the
+// window shows in the tray icon's tip ("the system may refuse to shut down: " followed by the
+// reasons joined by "; ": "Steam blocks shut down: Downloading", "another user (bob) is logged
+// in", or, where nothing explains the answer, "authentication is required", "this user is not
+// permitted", "not available on this system"), and in a notification, or, while a warning stands,
+// as a line added to the warning ("The system may refuse to shut down: ..."). The caution goes at
+// the next arming, on disarming and on a "yes". The request at the deadline is made as always; the
+// countdown never waits for the answer.
 //
 // When the system refuses the armed action at the deadline, a notification says so with the reason
 // and offers "Try again" (the request once more) and "Cancel"; it stays until the user acts.
@@ -61,7 +64,7 @@ private:
     void actionStarting();
     void actionAnswered(bool done, const QString &reason);
     void deadlineMoved();
-    void answered(ShutdownPermission::Action action, ShutdownPermission::Answer answer);
+    void forecastCame(const ShutdownPermission::Forecast &forecast);
     void actionInvoked(const QString &key);
     void show(Shown kind, const DesktopNotifier::Notification &notification);
     void close();
@@ -71,6 +74,7 @@ private:
     DesktopNotifier m_notifier;
     ShutdownPermission m_permission;
     Shown m_shown = Shown::Nothing;
-    // The deadline a warning names while it is shown.
+    // The deadline a warning names while it is shown, and the warning as first shown.
     QDateTime m_warnedDeadline;
+    DesktopNotifier::Notification m_warning;
 };

@@ -4,6 +4,7 @@
 
 #include <countdownnotices.h>
 #include <dbusmock.h>
+#include <logindmock.h>
 #include <privatebus.h>
 
 #include <QDBusPendingCallWatcher>
@@ -53,12 +54,18 @@ private Q_SLOTS:
     void earlyWord_data();
     void earlyWord();
     void aYesTakesTheEarlyWordBack();
+    void obstaclesNamed_data();
+    void obstaclesNamed();
+    void warningNamesWhatStandsInTheWay();
     void madeForAnArmedWindow();
     void withoutServerOrLogindNothingChanges();
     void listensThroughTheSurfaceAlone();
 
 private:
     void startServices();
+    // The notification server, and logind as it answers shut-down requests with what the setup
+    // puts in the way (LogindMock::apply).
+    void startServicesWithObstacles(const QStringList &setup);
     void openWindow();
     // A call to each service on the connections the notices use, and its answer: everything sent
     // before has been answered and the answers taken in. What those answers set off in turn is
@@ -73,6 +80,7 @@ private:
     QDBusConnection m_system{QString()};
     std::unique_ptr<DBusMock> m_server;
     std::unique_ptr<DBusMock> m_logind;
+    std::unique_ptr<LogindMock> m_answeringLogind;
     std::unique_ptr<Fixture> m_window;
     std::unique_ptr<CountdownNotices> m_notices;
 };
@@ -93,6 +101,7 @@ void tst_CountdownNotices::cleanup()
     m_window.reset();
     m_server.reset();
     m_logind.reset();
+    m_answeringLogind.reset();
     m_session = QDBusConnection(QString());
     m_system = QDBusConnection(QString());
     m_sessionBus.reset();
@@ -107,6 +116,17 @@ void tst_CountdownNotices::startServices()
     QVERIFY2(m_server->isRunning(), qPrintable(m_server->error()));
     m_logind = std::make_unique<DBusMock>(*m_systemBus, QStringLiteral("logind"), Login1, Login1Path);
     QVERIFY2(m_logind->isRunning(), qPrintable(m_logind->error()));
+}
+
+void tst_CountdownNotices::startServicesWithObstacles(const QStringList &setup)
+{
+    m_server = std::make_unique<DBusMock>(
+        *m_sessionBus, QStringLiteral("notification_daemon"), Notifications, NotificationsPath,
+        QVariantMap{{QStringLiteral("capabilities"), QStringLiteral("actions body")}});
+    QVERIFY2(m_server->isRunning(), qPrintable(m_server->error()));
+    m_answeringLogind = std::make_unique<LogindMock>(*m_systemBus);
+    QVERIFY2(m_answeringLogind->isRunning(), qPrintable(m_answeringLogind->error()));
+    QVERIFY(m_answeringLogind->apply(setup));
 }
 
 void tst_CountdownNotices::openWindow()
@@ -362,6 +382,69 @@ void tst_CountdownNotices::aYesTakesTheEarlyWordBack()
     QCOMPARE(notices().size(), 1);
 }
 
+void tst_CountdownNotices::obstaclesNamed_data()
+{
+    QTest::addColumn<QStringList>("setup");
+    QTest::addColumn<int>("option");
+    QTest::addColumn<QString>("reasons");
+    const QString steam = QStringLiteral("inhibitor other block Steam Downloading");
+    const QStringList bob{"polkit power-off-multiple-sessions challenge", "session c2 bob user"};
+    QTest::newRow("another user's inhibitor") << QStringList{steam} << 0 << "Steam blocks shut down: Downloading";
+    QTest::newRow("another user's inhibitor, restarting")
+        << QStringList{steam} << 1 << "Steam blocks restart: Downloading";
+    QTest::newRow("another user logged in") << bob << 0 << "another user (bob) is logged in";
+    QTest::newRow("both") << bob + QStringList{steam} << 0
+                          << "Steam blocks shut down: Downloading; another user (bob) is logged in";
+}
+
+// The early word names what stands in the way, as logind tells it.
+void tst_CountdownNotices::obstaclesNamed()
+{
+    QFETCH(QStringList, setup);
+    QFETCH(int, option);
+    QFETCH(QString, reasons);
+    startServicesWithObstacles(setup);
+    openWindow();
+    Fixture &f = *m_window;
+    f.setDeadline(3600);
+    f.arm(option);
+    const QString verb = option == 0 ? QStringLiteral("shut down") : QStringLiteral("restart");
+    QTRY_COMPARE(Access::sysTray(*f.window)->toolTip(),
+                 QStringLiteral("The Vesperon - 01:00:00 left - the system may refuse to %1: %2").arg(verb, reasons));
+    QTRY_COMPARE(notices().size(), 1);
+    QCOMPARE(notices().constFirst().summary, QStringLiteral("The system may refuse to ") + verb);
+    QCOMPARE(notices().constFirst().body,
+             reasons.at(0).toUpper() + reasons.mid(1) + ". Vesperon will still ask the system at the deadline.");
+    QVERIFY(m_answeringLogind->calls({"PowerOff", "Reboot"}).isEmpty());
+}
+
+// Asked again at each warning: what came in the way since arming is added to the warning itself.
+void tst_CountdownNotices::warningNamesWhatStandsInTheWay()
+{
+    startServicesWithObstacles({});
+    openWindow();
+    Fixture &f = *m_window;
+    f.setDeadline(200);
+    f.arm(0);
+    roundTrip();
+    roundTrip();
+    QCOMPARE(notices().size(), 0);
+    QVERIFY(m_answeringLogind->apply({"inhibitor other block Steam Downloading"}));
+    f.run(20);
+    const QString reason = QStringLiteral("Steam blocks shut down: Downloading");
+    QTRY_COMPARE(notices().size(), 2);
+    const Notice warning = notices().at(0);
+    const Notice named = notices().at(1);
+    QCOMPARE(warning.summary, QStringLiteral("Shut-Down in 3 minutes"));
+    QCOMPARE(named.summary, warning.summary);
+    QCOMPARE(named.body, warning.body + "\nThe system may refuse to shut down: " + reason + ".");
+    QCOMPARE(named.actions, WarningActions);
+    QCOMPARE(named.timeout, 0);
+    QVERIFY(named.replaces != 0);
+    QCOMPARE(Access::sysTray(*f.window)->toolTip(),
+             QStringLiteral("The Vesperon - 00:03:00 left - the system may refuse to shut down: ") + reason);
+}
+
 // A start with an arming option arms before the notices begin (they wait for the first picture).
 void tst_CountdownNotices::madeForAnArmedWindow()
 {
@@ -409,10 +492,15 @@ void tst_CountdownNotices::listensThroughTheSurfaceAlone()
     QCOMPARE(surface.caution(), QStringLiteral("the system may refuse to restart: authentication is required"));
     surface.reportWarning(Countdown::Warning::OneMinute);
     roundTrip();
+    roundTrip();
+    // The warning, and the warning again with what logind says at the warning.
     const QList<Notice> shown = notices();
-    QCOMPARE(shown.size(), 2);
+    QCOMPARE(shown.size(), 3);
     QCOMPARE(shown.at(1).summary, QStringLiteral("Restart in 1 minute"));
     QCOMPARE(shown.at(1).body, QStringLiteral("Deadline: 2026-12-10 10:03:20"));
+    QCOMPARE(shown.at(2).body,
+             QStringLiteral("Deadline: 2026-12-10 10:03:20\nThe system may refuse to restart: "
+                            "authentication is required."));
 
     m_server->emitSignal(Notifications, QStringLiteral("ActionInvoked"), QStringLiteral("us"), {1u, "postpone"});
     QTRY_COMPARE(window.requests, (QStringList{"postpone 600"}));
