@@ -66,13 +66,16 @@ QString ControlService::refusal() const
     return m_surface.refusal();
 }
 
+QString ControlService::backstop() const
+{
+    return m_surface.backstop();
+}
+
 QVariantMap ControlService::properties() const
 {
-    return {{QStringLiteral("Armed"), armed()},
-            {QStringLiteral("Action"), action()},
-            {QStringLiteral("Deadline"), deadline()},
-            {QStringLiteral("Remaining"), remaining()},
-            {QStringLiteral("Refusal"), refusal()}};
+    return {{QStringLiteral("Armed"), armed()},       {QStringLiteral("Action"), action()},
+            {QStringLiteral("Deadline"), deadline()}, {QStringLiteral("Remaining"), remaining()},
+            {QStringLiteral("Refusal"), refusal()},   {QStringLiteral("Backstop"), backstop()}};
 }
 
 void ControlService::announceChanges()

@@ -22,6 +22,7 @@ class ControlService final : public QObject, protected QDBusContext
     Q_PROPERTY(QString Deadline READ deadline)
     Q_PROPERTY(qlonglong Remaining READ remaining)
     Q_PROPERTY(QString Refusal READ refusal)
+    Q_PROPERTY(QString Backstop READ backstop)
 
 public:
     explicit ControlService(CountdownSurface &surface, QObject *parent = nullptr);
@@ -34,6 +35,7 @@ public:
     QString deadline() const;
     qlonglong remaining() const;
     QString refusal() const;
+    QString backstop() const;
 
 public Q_SLOTS:
     void Arm(const QString &action, const QString &deadline);

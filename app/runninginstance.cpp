@@ -112,7 +112,22 @@ QString RunningInstance::status(Status *status)
     status->deadline = DeadlineText::fromIsoText(properties.value(QStringLiteral("Deadline")).toString());
     status->remaining = properties.value(QStringLiteral("Remaining"), -1).toLongLong();
     status->refusal = properties.value(QStringLiteral("Refusal")).toString();
+    status->backstop = properties.value(QStringLiteral("Backstop")).toString();
     return {};
+}
+
+QString RunningInstance::statusText(const Status &status)
+{
+    if (!status.armed)
+        return QStringLiteral("disarmed");
+    QString text = status.action + QStringLiteral(" at ") + DeadlineText::shownText(status.deadline);
+    if (!status.refusal.isEmpty())
+        text += QStringLiteral(", refused: ") + status.refusal;
+    else if (status.remaining >= 0)
+        text += QStringLiteral(", ") + remainingText(status.remaining) + QStringLiteral(" left");
+    if (!status.backstop.isEmpty())
+        text += QStringLiteral(", logind's backstop: ") + status.backstop;
+    return text;
 }
 
 int RunningInstance::carryOut(const StartOptions &options, QTextStream &out, QTextStream &err)
@@ -128,12 +143,7 @@ int RunningInstance::carryOut(const StartOptions &options, QTextStream &out, QTe
             out << "disarmed\n";
             return 1;
         }
-        out << current.action << " at " << DeadlineText::shownText(current.deadline);
-        if (!current.refusal.isEmpty())
-            out << ", refused: " << current.refusal;
-        else if (current.remaining >= 0)
-            out << ", " << remainingText(current.remaining) << " left";
-        out << '\n';
+        out << statusText(current) << '\n';
         return 0;
     }
     case StartOptions::Request::Arm:

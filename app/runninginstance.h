@@ -31,7 +31,8 @@ public:
         QString action; // "shutdown", "restart", or empty
         QDateTime deadline;
         qint64 remaining = -1;
-        QString refusal; // why the system refused the armed action, or empty
+        QString refusal;  // why the system refused the armed action, or empty
+        QString backstop; // the backstop logind holds ("a shut down at ..."), or empty
     };
 
     explicit RunningInstance(const QDBusConnection &bus);
@@ -48,6 +49,10 @@ public:
     QString postpone(qint64 seconds);
     QString retry();
     QString status(Status *status);
+    // The line --status prints: "disarmed", or "shutdown at 2026-12-10 23:30:00, 01:20:00 left",
+    // ", refused: <reason>" in place of the time left, and ", logind's backstop: a shut down at
+    // 2026-12-10 23:35:00" when one is held.
+    static QString statusText(const Status &status);
 
     // Carries out a start's request against the running Vesperon: prints what --status asks for
     // to out and any failure to err, and returns the exit code (0 done; 1 --status while

@@ -71,7 +71,7 @@ class CountdownRecordTest(unittest.TestCase):
         second = self.start()
         code, restored = self.status()
         self.assertEqual((code, restored.split(",")[0]), (0, deadline))
-        self.assertRegex(restored, r", 01:59:\d\d left\n$")
+        self.assertRegex(restored, r", 01:59:\d\d left(, logind's backstop: .*)?\n$")
         # Only the Vesperon that runs keeps the record: nothing was printed, nothing requested.
         self.kill(second)
         self.assertEqual([line for line in second.stdout.read().splitlines()

@@ -140,7 +140,8 @@ class InstanceTest(unittest.TestCase):
         self.assertEqual(self.vesperon("--shutdown-in", "3s"), (0, "", ""))
         code, status, _ = self.vesperon("--status")
         self.assertEqual(code, 0)
-        self.assertRegex(status, r"^shutdown at \d{4}-\d\d-\d\d \d\d:\d\d:\d\d, 00:00:0[0-3] left\n$")
+        self.assertRegex(status, r"^shutdown at \d{4}-\d\d-\d\d \d\d:\d\d:\d\d, 00:00:0[0-3] left"
+                                 r"(, logind's backstop: .*)?\n$")
         # The final sound plays to its end (or its cap, without a sound device) before the request.
         output.wait_for("vesperon: dry run: force shut down", timeout=20)
         self.assertEqual(output.requests(), ["vesperon: dry run: enable shutdown privilege",
@@ -163,7 +164,8 @@ class InstanceTest(unittest.TestCase):
         first, output = self.start_first("--restart-in", "1h")
         code, status, _ = self.vesperon("--status")
         self.assertEqual(code, 0)
-        self.assertRegex(status, r"^restart at .*, (01:00:00|00:59:[0-9][0-9]) left\n$")
+        self.assertRegex(status, r"^restart at .*, (01:00:00|00:59:[0-9][0-9]) left"
+                                 r"(, logind's backstop: .*)?\n$")
         self.assertEqual(output.requests(), [])
 
     def test_legacy_switches_act_with_a_running_vesperon(self):

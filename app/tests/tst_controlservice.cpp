@@ -402,6 +402,14 @@ void tst_ControlService::answersThroughTheSurfaceAlone()
              QDBusMessage::ReplyMessage);
     QCOMPARE(client.status(&status), QString());
     QCOMPARE(status.deadline, QDateTime(Today, QTime(10, 20)));
+    QCOMPARE(status.backstop, QString());
+    QCOMPARE(RunningInstance::statusText(status), QStringLiteral("restart at 2026-12-10 10:20:00, 00:20:00 left"));
+    surface.setBackstop(QStringLiteral("a restart at 2026-12-10 10:25:00"));
+    QCOMPARE(client.status(&status), QString());
+    QCOMPARE(status.backstop, QStringLiteral("a restart at 2026-12-10 10:25:00"));
+    QCOMPARE(RunningInstance::statusText(status),
+             QStringLiteral("restart at 2026-12-10 10:20:00, 00:20:00 left, logind's backstop: a restart at "
+                            "2026-12-10 10:25:00"));
     QCOMPARE(client.activate({}), QString());
     QCOMPARE(client.disarm(), QString());
     QCOMPARE(client.status(&status), QString());
