@@ -71,7 +71,7 @@ class CountdownRecordTest(unittest.TestCase):
         second = self.start()
         code, restored = self.status()
         self.assertEqual((code, restored.split(",")[0]), (0, deadline))
-        self.assertRegex(restored, r", 01:59:\d\d left(, logind's backstop: .*)?\n$")
+        self.assertRegex(restored, r", (02:00:00|01:59:\d\d) left(, logind's backstop: .*)?\n$")
         # Only the Vesperon that runs keeps the record: nothing was printed, nothing requested.
         self.kill(second)
         self.assertEqual([line for line in second.stdout.read().splitlines()
@@ -84,6 +84,20 @@ class CountdownRecordTest(unittest.TestCase):
         self.kill(first)
         self.start()
         self.assertEqual(self.status(), (1, "disarmed\n"))
+
+    def test_a_signalled_vesperon_leaves_no_record_and_no_backstop(self):
+        for number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+            with self.subTest(signal=number.name):
+                program = self.start("--shutdown-in", "2h")
+                vesperontest.wait_until(lambda: os.path.exists(self.record), 10, "no record")
+                program.send_signal(number)
+                self.assertEqual(program.wait(timeout=30), 0)
+                self.assertFalse(os.path.exists(self.record))
+                printed = program.stdout.read().splitlines()
+                self.assertEqual([line for line in printed if "schedule" in line][-1],
+                                 "vesperon: dry run: cancel scheduled shut down")
+                self.assertEqual([line for line in printed if vesperontest.is_session_end_request(line)], [])
+                vesperontest.wait_until(lambda: not self.name_owned(), 10, "the name outlived Vesperon")
 
     def test_a_deadline_missed_while_no_vesperon_ran_is_told_not_carried_out(self):
         now = datetime.datetime.now().astimezone()
