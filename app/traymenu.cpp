@@ -32,6 +32,8 @@ TrayMenu::TrayMenu(CountdownSurface &surface, Window window, QObject *parent)
     m_postpone->setObjectName(QStringLiteral("postpone"));
     m_cancel = m_menu->addAction(QStringLiteral("Cancel the countdown"), this, [this] { m_surface.disarm(); });
     m_cancel->setObjectName(QStringLiteral("cancelCountdown"));
+    m_retry = m_menu->addAction(QStringLiteral("Try again"), this, [this] { m_surface.retry(); });
+    m_retry->setObjectName(QStringLiteral("retry"));
     m_menu->addSeparator();
     QAction *exit = m_menu->addAction(QStringLiteral("Exit"), this, [this] { m_surface.exit(); });
     exit->setObjectName(QStringLiteral("exit"));
@@ -54,6 +56,7 @@ TrayMenu::TrayMenu(CountdownSurface &surface, Window window, QObject *parent)
         update();
     });
     connect(&m_surface, &CountdownSurface::postponed, this, &TrayMenu::update);
+    connect(&m_surface, &CountdownSurface::actionAnswered, this, &TrayMenu::update);
     connect(&m_surface, &CountdownSurface::ticked, this, [this] {
         if (m_open)
             update();
@@ -68,8 +71,12 @@ void TrayMenu::update()
     m_showWindow->setText(m_window.isShown() ? QStringLiteral("Hide the window") : QStringLiteral("Show the window"));
     const bool armed = m_surface.isArmed();
     const bool shutDown = m_surface.action() == CountdownSurface::Action::ShutDown;
+    const QString refusal = m_surface.refusal();
     if (!armed)
         m_state->setText(QStringLiteral("Not armed"));
+    else if (!refusal.isEmpty())
+        m_state->setText((shutDown ? QStringLiteral("Shut down refused: ") : QStringLiteral("Restart refused: "))
+                         + refusal);
     else if (m_actionStarted)
         m_state->setText(shutDown ? QStringLiteral("Shutting down now") : QStringLiteral("Restarting now"));
     else
@@ -77,4 +84,5 @@ void TrayMenu::update()
                          + CountdownMath::FormatRemaining(qint32(qMax<qint64>(0, m_surface.remaining()))));
     m_postpone->setEnabled(armed && !m_actionStarted);
     m_cancel->setEnabled(armed);
+    m_retry->setVisible(armed && !refusal.isEmpty());
 }

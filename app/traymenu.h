@@ -17,10 +17,12 @@ class QMenu;
 //     Not armed | Shut-Down in 01:20:00    the armed state and the time left, not an action
 //     Postpone 10 minutes                  while counting down: the deadline ten minutes later
 //     Cancel the countdown                 while armed: disarms, as "Leave him alive" does
+//     Try again                            only once the system refused the armed action: asks again
 //     ----
 //     Exit                                 ends Vesperon without a question, as "&Exit" does
 //
-// Once the armed action has started, the state reads "Shutting down now" or "Restarting now".
+// Once the armed action has started, the state reads "Shutting down now" or "Restarting now", and
+// once the system refused it "Shut down refused: <reason>" or "Restart refused: <reason>".
 // The countdown is followed and asked through the surface; the window is shown through the
 // surface's activate and put away through the function handed in. The texts are
 // brought up to date when the menu opens and, while it is open, with each second of the
@@ -53,6 +55,7 @@ private:
     QAction *m_state = nullptr;
     QAction *m_postpone = nullptr;
     QAction *m_cancel = nullptr;
+    QAction *m_retry = nullptr;
     bool m_open = false;
     bool m_actionStarted = false;
 };

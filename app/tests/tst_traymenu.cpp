@@ -45,20 +45,23 @@ void tst_TrayMenu::texts_data()
     QTest::addColumn<QString>("state");
     QTest::addColumn<bool>("canPostpone");
     QTest::addColumn<bool>("canCancel");
+    QTest::addColumn<bool>("canRetry");
     QTest::newRow("disarmed, shown") << "disarmed" << true << "Hide the window"
-                                     << "Not armed" << false << false;
+                                     << "Not armed" << false << false << false;
     QTest::newRow("disarmed, hidden") << "disarmed" << false << "Show the window"
-                                      << "Not armed" << false << false;
+                                      << "Not armed" << false << false << false;
     QTest::newRow("shut down armed") << "shutdown" << true << "Hide the window"
-                                     << "Shut-Down in 01:20:00" << true << true;
+                                     << "Shut-Down in 01:20:00" << true << true << false;
     QTest::newRow("restart armed, days") << "restart" << false << "Show the window"
-                                         << "Restart in 1 Tg. 00:00:05" << true << true;
+                                         << "Restart in 1 Tg. 00:00:05" << true << true << false;
     QTest::newRow("postponed") << "postponed" << true << "Hide the window"
-                               << "Shut-Down in 01:30:00" << true << true;
+                               << "Shut-Down in 01:30:00" << true << true << false;
     QTest::newRow("shutting down") << "started" << true << "Hide the window"
-                                   << "Shutting down now" << false << true;
+                                   << "Shutting down now" << false << true << false;
+    QTest::newRow("refused") << "refused" << true << "Hide the window"
+                             << "Shut down refused: another user is logged in" << false << true << true;
     QTest::newRow("disarmed again") << "disarmed again" << true << "Hide the window"
-                                    << "Not armed" << false << false;
+                                    << "Not armed" << false << false << false;
 }
 
 void tst_TrayMenu::texts()
@@ -68,16 +71,19 @@ void tst_TrayMenu::texts()
     Setup s;
     s.shown = shown;
     if (countdown == QLatin1String("shutdown") || countdown == QLatin1String("postponed")
-        || countdown == QLatin1String("started") || countdown == QLatin1String("disarmed again"))
+        || countdown == QLatin1String("started") || countdown == QLatin1String("refused")
+        || countdown == QLatin1String("disarmed again"))
         s.surface.reportArmed(CountdownSurface::Action::ShutDown, Deadline, 4800);
     if (countdown == QLatin1String("restart"))
         s.surface.reportArmed(CountdownSurface::Action::Restart, Deadline, 86405);
     if (countdown == QLatin1String("postponed"))
         s.surface.reportPostponed(Deadline.addSecs(600), 5400);
-    if (countdown == QLatin1String("started")) {
+    if (countdown == QLatin1String("started") || countdown == QLatin1String("refused")) {
         s.surface.reportTick(0);
         s.surface.reportActionStarted();
     }
+    if (countdown == QLatin1String("refused"))
+        s.surface.reportActionAnswered(false, QStringLiteral("another user is logged in"));
     if (countdown == QLatin1String("disarmed again"))
         s.surface.reportDisarmed();
     s.open();
@@ -86,6 +92,7 @@ void tst_TrayMenu::texts()
     QVERIFY(!s.action("armedState")->isEnabled());
     QTEST(s.action("postpone")->isEnabled(), "canPostpone");
     QTEST(s.action("cancelCountdown")->isEnabled(), "canCancel");
+    QTEST(s.action("retry")->isVisible(), "canRetry");
     QVERIFY(s.action("exit")->isEnabled());
 }
 
@@ -113,6 +120,7 @@ void tst_TrayMenu::actions_data()
     QTest::newRow("hide") << "showWindow" << true << QStringList() << QStringList{"put away"};
     QTest::newRow("postpone") << "postpone" << true << QStringList{"postpone 600"} << QStringList();
     QTest::newRow("cancel") << "cancelCountdown" << true << QStringList{"disarm"} << QStringList();
+    QTest::newRow("try again") << "retry" << true << QStringList{"retry"} << QStringList();
     QTest::newRow("exit") << "exit" << true << QStringList{"exit"} << QStringList();
 }
 
