@@ -157,7 +157,7 @@ class WithoutTray(WaylandDesktop):
         def seconds_left():
             status = self.vesperon("--status")
             self.assertEqual(status.returncode, 0, status.stdout + status.stderr)
-            return int(re.fullmatch(r"shutdown at .*, 00:00:(\d\d) left", status.stdout.strip()).group(1))
+            return int(re.fullmatch(r"shutdown at .*, 00:00:(\d\d) left(, .*)?", status.stdout.strip()).group(1))
 
         first = seconds_left()
         self.assertLessEqual(first, 3)
