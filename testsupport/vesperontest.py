@@ -546,6 +546,15 @@ def _has_owner(connection, name):
                                          "NameHasOwner", "s", [name]))
 
 
+def name_owned(bus, name):
+    """Whether the name has an owner on the bus (one of private_bus()'s), asked by dbus-send."""
+    reply = subprocess.run(["dbus-send", "--bus=" + bus.address, "--print-reply=literal",
+                            "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
+                            "org.freedesktop.DBus.NameHasOwner", "string:" + name],
+                           capture_output=True, text=True, timeout=20)
+    return "true" in reply.stdout
+
+
 @contextlib.contextmanager
 def status_notifier_watcher(bus, timeout=20):
     """The test watcher of StatusNotifierItems (statusnotifierwatcher.py) on the test's session bus,

@@ -43,11 +43,7 @@ class CountdownRecordTest(unittest.TestCase):
         return program
 
     def name_owned(self):
-        reply = subprocess.run(["dbus-send", "--bus=" + self.bus.address, "--print-reply=literal",
-                                "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                "org.freedesktop.DBus.NameHasOwner", "string:" + NAME],
-                               capture_output=True, text=True, timeout=20)
-        return "true" in reply.stdout
+        return vesperontest.name_owned(self.bus, NAME)
 
     def status(self):
         done = subprocess.run([BINARY, "--status"], env=self.env, capture_output=True, text=True, timeout=30)

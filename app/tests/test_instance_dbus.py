@@ -89,11 +89,7 @@ class InstanceTest(unittest.TestCase):
         return program, output
 
     def name_owned(self):
-        reply = subprocess.run(["dbus-send", "--bus=" + self.bus.address, "--print-reply=literal",
-                                "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                "org.freedesktop.DBus.NameHasOwner", "string:" + NAME],
-                               capture_output=True, text=True, timeout=20)
-        return "true" in reply.stdout
+        return vesperontest.name_owned(self.bus, NAME)
 
     def vesperon(self, *arguments, env=None):
         """A later start; gives (exit code, standard output, standard error)."""
