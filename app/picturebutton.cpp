@@ -3,67 +3,20 @@
 
 #include "colorcontrast.h"
 
-#include <QAccessibleWidget>
-#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
 namespace {
-
 constexpr double RingContrast = 3.0;
 constexpr qreal RingWidth = 2.0;
-
-class AccessiblePictureButton final : public QAccessibleWidget
-{
-public:
-    explicit AccessiblePictureButton(PictureButton *button)
-        : QAccessibleWidget(button, QAccessible::Button)
-    {
-    }
-
-    QStringList actionNames() const override { return QStringList(pressAction()) + QAccessibleWidget::actionNames(); }
-
-    void doAction(const QString &actionName) override
-    {
-        if (actionName == pressAction())
-            Q_EMIT static_cast<PictureButton *>(widget())->activated();
-        else
-            QAccessibleWidget::doAction(actionName);
-    }
-};
-
-QAccessibleInterface *accessiblePictureButton(const QString &className, QObject *object)
-{
-    if (className == QLatin1String("PictureButton") && object && object->isWidgetType())
-        return new AccessiblePictureButton(static_cast<PictureButton *>(object));
-    return nullptr;
-}
-
 } // namespace
 
 PictureButton::PictureButton(QWidget *parent)
-    : QLabel(parent)
+    : ActivatableLabel(QAccessible::Button, parent)
 {
-    static const bool accessible = [] {
-        QAccessible::installFactory(accessiblePictureButton);
-        return true;
-    }();
-    Q_UNUSED(accessible);
-    setFocusPolicy(Qt::StrongFocus);
 }
 
 PictureButton::~PictureButton() = default;
-
-void PictureButton::keyPressEvent(QKeyEvent *event)
-{
-    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
-    if (plain && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space)) {
-        event->accept();
-        Q_EMIT activated();
-        return;
-    }
-    QLabel::keyPressEvent(event);
-}
 
 void PictureButton::mouseDoubleClickEvent(QMouseEvent *event)
 {

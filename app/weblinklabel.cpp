@@ -3,63 +3,19 @@
 
 #include "colorcontrast.h"
 
-#include <QAccessibleWidget>
-#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QStyleOptionFocusRect>
 #include <QStylePainter>
 
 namespace {
-
 // A little above 4.5:1 on the window colour, so that the shade a frame may lay under the text (a
 // group box's panel is a few steps darker) still leaves 4.5:1.
 constexpr double AimedContrast = 4.7;
-
-class AccessibleWebLink final : public QAccessibleWidget
-{
-public:
-    explicit AccessibleWebLink(WebLinkLabel *label)
-        : QAccessibleWidget(label, QAccessible::Link)
-    {
-    }
-
-    QString text(QAccessible::Text t) const override
-    {
-        const auto *label = static_cast<const WebLinkLabel *>(widget());
-        if (t == QAccessible::Name && label->accessibleName().isEmpty())
-            return label->text();
-        return QAccessibleWidget::text(t);
-    }
-
-    QStringList actionNames() const override { return QStringList(pressAction()) + QAccessibleWidget::actionNames(); }
-
-    void doAction(const QString &actionName) override
-    {
-        if (actionName == pressAction())
-            Q_EMIT static_cast<WebLinkLabel *>(widget())->activated();
-        else
-            QAccessibleWidget::doAction(actionName);
-    }
-};
-
-QAccessibleInterface *accessibleWebLink(const QString &className, QObject *object)
-{
-    if (className == QLatin1String("WebLinkLabel") && object && object->isWidgetType())
-        return new AccessibleWebLink(static_cast<WebLinkLabel *>(object));
-    return nullptr;
-}
-
 } // namespace
 
 WebLinkLabel::WebLinkLabel(QWidget *parent)
-    : QLabel(parent)
+    : ActivatableLabel(QAccessible::Link, parent)
 {
-    static const bool accessible = [] {
-        QAccessible::installFactory(accessibleWebLink);
-        return true;
-    }();
-    Q_UNUSED(accessible);
-    setFocusPolicy(Qt::StrongFocus);
     takeLinkColor();
 }
 
@@ -90,17 +46,6 @@ void WebLinkLabel::changeEvent(QEvent *event)
     QLabel::changeEvent(event);
     if (event->type() == QEvent::PaletteChange)
         takeLinkColor();
-}
-
-void WebLinkLabel::keyPressEvent(QKeyEvent *event)
-{
-    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
-    if (plain && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space)) {
-        event->accept();
-        Q_EMIT activated();
-        return;
-    }
-    QLabel::keyPressEvent(event);
 }
 
 void WebLinkLabel::mousePressEvent(QMouseEvent *event)

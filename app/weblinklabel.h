@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <QLabel>
+#include "activatablelabel.h"
 
 // A web address shown as a link. A click with the left button, or Enter or Space while it has the
 // focus, emits activated(); Tab and a click give it the focus, and it shows the style's focus
@@ -12,7 +12,7 @@
 // palette): it aims at 4.7:1 on the window colour, leaving room for the shade of a frame under it.
 // It follows palette changes. A screen reader meets it as a link named
 // by its text, with a "Press" action that activates it.
-class WebLinkLabel final : public QLabel
+class WebLinkLabel final : public ActivatableLabel
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(WebLinkLabel)
@@ -24,12 +24,8 @@ public:
     // The colour the text is drawn in.
     QColor textColor() const;
 
-Q_SIGNALS:
-    void activated();
-
 protected:
     void changeEvent(QEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
