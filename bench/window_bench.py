@@ -7,6 +7,7 @@ memory grows while it is armed.
     bench/window_bench.py --vesperon PATH --bare PATH
     bench/window_bench.py build --growth 600         # the memory check over a real 10 minutes
     bench/window_bench.py build --vesperon before=/tmp/old/lib/vesperon/Vesperon   # two Vesperons, one run
+    bench/window_bench.py build --kshutdown /usr/bin/kshutdown --tray xfce   # the peer, with a real tray
 
 Builds nothing: the bare window is the target bare_window of bench/ (built with the tests). The
 bare window and Vesperon are started alternately, --runs times each, every start on an X server
@@ -26,6 +27,17 @@ The medians are compared with the goals. Then each armed Vesperon is sampled eve
 With --callgrind each program is also started once under valgrind's callgrind, which counts the
 instructions of all its threads from the start to the MapNotify of its window: a figure that,
 unlike the times, stays the same on a busy machine.
+
+With --kshutdown the peer KShutdown joins the alternation, armed with its Test action ("--test
+1h", which only shows a message), with a fresh HOME and no system bus; it has no session bus either
+unless the tray needs one. Its window is the first one mapped on the display (it maps it before it
+gives it a title).
+With --tray every start gets a tray on its display: "xembed" (trayer, as Xfce, MATE and LXDE
+docked icons for years) or "xfce" (xfce4-panel with its notification area, which hosts
+StatusNotifierItem icons as well as docked ones, on a private session bus with its own settings).
+Then the tray host's CPU (all processes of the host) is measured over the same seconds and shown
+beside each program's. With --minimised the window is minimised once shown (the window manager JWM
+runs for that; with a tray Vesperon's window goes into the tray) before anything is measured.
 """
 import argparse
 import contextlib
@@ -45,7 +57,8 @@ import vesperontest  # noqa: E402
 
 GOAL_START_RATIO = 1.3
 GOAL_MEMORY_RATIO = 1.25
-GOAL_ARMED_CPU = 0.15  # % of a core
+GOAL_ARMED_CPU = 0.05  # % of a core
+GOAL_PEER_CPU_RATIO = 0.8
 
 VESPERON_TITLE = "The Vesperon"
 BARE_TITLE = "Bare Window"
@@ -95,8 +108,10 @@ class MapWatch:
         return title
 
     def wait_for(self, title, process, timeout=60):
-        """The time.monotonic() at which a window with that title was mapped; None when the
-        process ended or the timeout passed first."""
+        """The time.monotonic() at which a window with that title (a text, or a function that
+        tells a title that fits) was mapped; None when the process ended or the timeout passed
+        first."""
+        fits = title if callable(title) else (lambda seen: seen == title)
         event = ctypes.create_string_buffer(192)  # sizeof(XEvent)
         connection = self._x11.XConnectionNumber(self._display)
         deadline = time.monotonic() + timeout
@@ -106,7 +121,7 @@ class MapWatch:
                 mapped = MapWatch._MapEvent.from_buffer(event)
                 if mapped.type == self._MAP_NOTIFY and not mapped.override_redirect:
                     seen = time.monotonic()
-                    if self._title(mapped.window) == title:
+                    if fits(self._title(mapped.window)):
                         return seen
             select.select([connection], [], [], 0.1)
         return None
@@ -130,6 +145,22 @@ def cpu_and_wakeups(pid):
     return cpu_ns / 1e9, switches
 
 
+def group_cpu(group):
+    """The CPU time in seconds of every process in the process group so far."""
+    total = 0.0
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open("/proc/%s/stat" % entry) as stat:
+                fields = stat.read().rpartition(")")[2].split()
+            if int(fields[2]) == group:
+                total += cpu_and_wakeups(int(entry))[0]
+        except (FileNotFoundError, ProcessLookupError, IndexError):
+            pass
+    return total
+
+
 def memory_kib(pid):
     """VmRSS and RssAnon of the process, in KiB."""
     values = {}
@@ -142,42 +173,71 @@ def memory_kib(pid):
 
 
 @contextlib.contextmanager
-def measured_display():
-    """An X server of its own without window manager, sound server or session bus: (scratch folder,
-    environment for a dry run on it, MapWatch on it)."""
-    with vesperontest.scratch_folder("vesperon-bench-") as folder, vesperontest.xvfb("1024x768x24") as display:
-        env = vesperontest.private_environment(folder, display=display)
-        env.update(VESPERON_DRY_RUN="1")
+def measured_display(tray="none", minimised=False):
+    """An X server of its own without sound server, and without window manager or session bus
+    unless the tray or minimising needs one: (scratch folder, environment for a dry run on it,
+    MapWatch on it, process group of the tray host or None). The window manager and the tray
+    start before the MapWatch listens, so that their windows are not taken for the program's."""
+    with contextlib.ExitStack() as stack:
+        folder = stack.enter_context(vesperontest.scratch_folder("vesperon-bench-"))
+        display = stack.enter_context(vesperontest.xvfb("1024x768x24"))
+        bus = stack.enter_context(vesperontest.private_bus("session")) if tray == "xfce" else None
+        env = vesperontest.private_environment(folder, display=display, session_bus=bus)
+        env.update(VESPERON_DRY_RUN="1", HOME=folder)
+        host = None
+        if tray == "xembed":
+            host = stack.enter_context(vesperontest.tray_host(env)).pid
+        elif tray == "xfce":
+            stack.enter_context(vesperontest.xfconf(env, bus, os.path.join(folder, "config"),
+                                                    {"xfce4-panel": vesperontest.panel_channel(["systray"])}))
+            host = stack.enter_context(vesperontest.xfce4_panel(env)).pid
+            time.sleep(1)  # the panel's plugins start after its window
+        if minimised:
+            stack.enter_context(vesperontest.window_manager(env, folder))
         watch = MapWatch(display)
-        try:
-            yield folder, env, watch
-        finally:
-            watch.close()
+        stack.callback(watch.close)
+        yield folder, env, watch, host
+
+
+def host_cpu(host):
+    """The tray host's CPU time so far: trayer alone, or every process of the panel's group."""
+    if host is None:
+        return 0.0
+    return group_cpu(host) if os.getpgid(host) == host else cpu_and_wakeups(host)[0]
 
 
 def start_one(command, title, args):
-    """One start on an X server of its own: (start seconds, RSS KiB, anonymous KiB, CPU %, wake-ups/s)."""
-    with measured_display() as (_, env, watch):
+    """One start on an X server of its own: (start seconds, RSS KiB, anonymous KiB, CPU %, wake-ups/s,
+    tray host's CPU %)."""
+    with measured_display(args.tray, args.minimised) as (_, env, watch, host):
         started = time.monotonic()
         with vesperontest.running(command, env=env, stdout=subprocess.DEVNULL,
                                   stderr=subprocess.DEVNULL) as program:
             mapped = watch.wait_for(title, program)
             if mapped is None:
                 raise RuntimeError("%s showed no window %r" % (command[0], title))
+            if args.minimised:
+                time.sleep(1)
+                subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--pid", str(program.pid),
+                                "windowminimize"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                               timeout=20)
             time.sleep(args.settle)
             rss, anonymous = memory_kib(program.pid)
             cpu_before, switches_before = cpu_and_wakeups(program.pid)
+            host_before = host_cpu(host)
             time.sleep(args.seconds)
             cpu_after, switches_after = cpu_and_wakeups(program.pid)
+            host_after = host_cpu(host)
             if program.poll() is not None:
                 raise RuntimeError("%s ended while it was measured" % command[0])
     return (mapped - started, rss, anonymous, (cpu_after - cpu_before) / args.seconds * 100,
-            (switches_after - switches_before) / args.seconds)
+            (switches_after - switches_before) / args.seconds,
+            max(0.0, host_after - host_before) / args.seconds * 100)
 
 
 def growth(command, args):
     """Resident memory of one armed Vesperon sampled every second: (samples, slope in KiB/hour, CPU %)."""
-    with measured_display() as (_, env, watch):
+    with measured_display(args.tray) as (_, env, watch, _):
         with vesperontest.running(command, env=env, stdout=subprocess.DEVNULL,
                                   stderr=subprocess.DEVNULL) as program:
             if watch.wait_for(VESPERON_TITLE, program) is None:
@@ -202,7 +262,7 @@ def growth(command, args):
 
 def instructions_to_map(command, title):
     """Millions of instructions (callgrind, all threads) from the start to the mapped window."""
-    with measured_display() as (folder, env, watch):
+    with measured_display() as (folder, env, watch, _):
         counts = os.path.join(folder, "callgrind.out")
         with vesperontest.running(["valgrind", "--tool=callgrind", "--callgrind-out-file=" + counts, *command],
                                   env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL) as program:
@@ -220,20 +280,20 @@ def report(results, programs, text_window):
     medians = {name: [statistics.median(column) for column in zip(*rows)] for name, rows in results.items()}
     width = max(len(name) for name in results)
     print()
-    print("%-*s %10s %10s %10s %12s %11s" % (width, "", "start ms", "RSS MiB", "anon MiB", "CPU % core",
-                                             "wake-ups/s"))
-    for name, (start, rss, anonymous, cpu, wakeups) in medians.items():
-        print("%-*s %10.1f %10.1f %10.1f %12.3f %11.1f" % (width, name, start * 1000, rss / 1024, anonymous / 1024,
-                                                           cpu, wakeups))
+    print("%-*s %10s %10s %10s %12s %11s %12s" % (width, "", "start ms", "RSS MiB", "anon MiB", "CPU % core",
+                                                  "wake-ups/s", "tray CPU %"))
+    for name, (start, rss, anonymous, cpu, wakeups, tray) in medians.items():
+        print("%-*s %10.1f %10.1f %10.1f %12.3f %11.1f %12.3f" % (width, name, start * 1000, rss / 1024,
+                                                                  anonymous / 1024, cpu, wakeups, tray))
     for name, rows in results.items():
         print("%-*s starts (ms): %s" % (width, name, " ".join("%.0f" % (row[0] * 1000) for row in rows)))
-    bare_start, bare_rss, _, _, _ = medians["bare window"]
+    bare_start, bare_rss = medians["bare window"][:2]
 
     def verdict(ok):
         return "ok" if ok else "OVER"
 
     for name in programs:
-        start, rss, _, cpu, _ = medians[name]
+        start, rss, _, cpu, _, tray = medians[name]
         print()
         print("%s (%s)" % (name, programs[name]))
         print("  start ratio   %.2f  (goal <= %.2f)  %s" % (start / bare_start, GOAL_START_RATIO,
@@ -242,8 +302,16 @@ def report(results, programs, text_window):
                                                            verdict(rss / bare_rss <= GOAL_MEMORY_RATIO)))
         print("  armed CPU     %.3f %% of a core  (goal <= %.2f)  %s" % (cpu, GOAL_ARMED_CPU,
                                                                       verdict(cpu <= GOAL_ARMED_CPU)))
+        if "KShutdown" in medians:
+            peer_cpu = medians["KShutdown"][3]
+            print("  beside KShutdown: CPU %.2f  (goal < %.2f)  %s" % (
+                cpu / peer_cpu if peer_cpu else float("inf"), GOAL_PEER_CPU_RATIO,
+                verdict(cpu < GOAL_PEER_CPU_RATIO * peer_cpu)))
+        if tray:
+            print("  the tray host's CPU while it shows the icon: %.3f %% of a core (%s Vesperon's)" % (
+                tray, "not above" if tray <= cpu else "ABOVE"))
         if text_window:
-            text_start, text_rss, _, _, _ = medians["text window"]
+            text_start, text_rss = medians["text window"][:2]
             print("  beside the text window: start %.2f, memory %.2f" % (start / text_start, rss / text_rss))
 
 
@@ -273,6 +341,11 @@ def main():
                         help="also count the instructions to the mapped window under callgrind, once each")
     parser.add_argument("--text-window", action="store_true",
                         help="also start the bare window with a line of text and a button")
+    parser.add_argument("--kshutdown", metavar="PATH", help="also the peer KShutdown, armed with its Test action")
+    parser.add_argument("--tray", choices=("none", "xembed", "xfce"), default="none",
+                        help="a tray on every display: trayer, or xfce4-panel's notification area")
+    parser.add_argument("--minimised", action="store_true",
+                        help="minimise each window once shown (under the window manager JWM)")
     args = parser.parse_args()
     programs = {}
     if args.build:
@@ -294,12 +367,17 @@ def main():
     if args.text_window:
         results["text window"] = []
     results.update({name: [] for name in programs})
+    if args.kshutdown:
+        results["KShutdown"] = []
     for run in range(args.runs):
         results["bare window"].append(start_one([bare], BARE_TITLE, args))
         if args.text_window:
             results["text window"].append(start_one([bare, "--text"], BARE_TITLE, args))
         for name, command in armed.items():
             results[name].append(start_one(command, VESPERON_TITLE, args))
+        if args.kshutdown:
+            results["KShutdown"].append(start_one(
+                [args.kshutdown, "--test", "1h"], lambda title: True, args))
         print("run %d: " % (run + 1) + ", ".join("%s %.0f ms" % (name, rows[-1][0] * 1000)
                                                  for name, rows in results.items()), flush=True)
 
