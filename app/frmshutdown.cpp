@@ -62,6 +62,10 @@ frmShutdown::frmShutdown(SessionBackend &session, SoundPlayer &player, const QSt
     m_surface.setRequests(this);
     connect(&m_surface, &CountdownSurface::cautionChanged, this, &frmShutdown::writeTrayTip);
     connect(&m_surface, &CountdownSurface::changed, this, &frmShutdown::writeTrayTip);
+    connect(&m_surface, &CountdownSurface::waitingForChanged, this, [this] {
+        if (m_timer->isActive() && !m_countdownText.isEmpty())
+            showCountdown(m_countdownText);
+    });
     AppResources::ensureLoaded();
     FontFallbacks::install();
     ui->setupUi(this);
@@ -387,6 +391,7 @@ void frmShutdown::optShutdown_Click(int index)
         m_clock->setPublishedProperty(TamselClock::Property::Picture, imgSkull(0));
         ui->imgPistol->hide();
         showRemains(QString());
+        m_countdownText.clear();
         ui->lblRemains->setAccessibleName(RemainsName);
         repaint();
         PlayWave(soundPath(QStringLiteral("ssurvive.wav")), false);
@@ -441,6 +446,18 @@ void frmShutdown::showRemains(const QString &text)
     ui->lblRemains->setAccessibleDescription(text);
 }
 
+// The rest, with what else the countdown waits for, or what it found.
+void frmShutdown::showCountdown(const QString &text)
+{
+    m_countdownText = text;
+    if (!m_surface.conditionNote().isEmpty())
+        showRemains(m_surface.conditionNote());
+    else if (!m_surface.waitingFor().isEmpty())
+        showRemains(text + u' ' + m_surface.waitingFor());
+    else
+        showRemains(text);
+}
+
 // Qt has no announcement for a screen reader on Linux; the warnings reach it as a new name of the
 // label under the clock (a name-change event), and as an alert where the platform has one.
 void frmShutdown::announce(const QString &name)
@@ -471,7 +488,7 @@ void frmShutdown::timTControl_Timer()
     }
 
     if (!answer.text.isEmpty())
-        showRemains(answer.text);
+        showCountdown(answer.text);
     if (answer.trayImage != 0)
         m_sysTray->setImagenumber(answer.trayImage);
     // The user may have typed a new deadline into the entries while armed.

@@ -169,6 +169,7 @@ private:
     void reportArmed();
     void writeTrayTip();
     void showRemains(const QString &text);
+    void showCountdown(const QString &text);
     void announce(const QString &name);
     QString soundPath(const QString &name) const;
 
@@ -204,6 +205,8 @@ private:
     QDateTime m_chosenDeadline;
     // The armed action was asked for and has not been answered yet.
     bool m_requesting = false;
+    // The rest as the countdown last said it, before what the countdown waits for is added.
+    QString m_countdownText;
 
     bool m_closeWithoutQuestion = false;
 };

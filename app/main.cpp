@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "commandline.h"
 #include "controlservice.h"
+#include "countdowncondition.h"
 #include "countdownnotices.h"
 #include "countdownrecord.h"
+#include "dailykeeper.h"
 #include "deadlinekeeper.h"
 #include "frmshutdown.h"
 #include "runninginstance.h"
@@ -14,6 +16,7 @@
 #include <audiothreadplayer.h>
 #include <drysessionbackend.h>
 #include <idlesleepinhibitor.h>
+#include <idlesource.h>
 #include <sessionbackend.h>
 #include <shutdownbackstop.h>
 #include <sleepwatcher.h>
@@ -149,8 +152,17 @@ int main(int argc, char *argv[])
     record.follow(surface);
     std::optional<CountdownRecord::Entry> restored;
     std::optional<CountdownRecord::Entry> missed;
+    // A process that ends or an idle desktop may end the countdown before its deadline.
+    CountdownCondition condition(surface, [] { return IdleSource::forDesktop(QDBusConnection::sessionBus()); });
+    // Every day at a time: the autostart entry starts Vesperon again at the next login.
+    DailyKeeper daily(surface, AutostartEntry::ofThisUser(dryRun), QCoreApplication::applicationFilePath());
     if (options.request() == StartOptions::Request::Arm) {
-        if (const QString refusal = surface.arm(options.action(), options.deadline()); !refusal.isEmpty()) {
+        const QString refusal = options.dailyChange() == StartOptions::DailyChange::Set
+            ? daily.set(options.action(), options.dailyTime(), options.skipsNext())
+            : options.condition().kind == StartOptions::Condition::Kind::None
+            ? surface.arm(options.action(), options.deadline())
+            : condition.armWhen(options.action(), options.deadline(), options.condition());
+        if (!refusal.isEmpty()) {
             err << "vesperon: " << refusal << '\n';
             return 2;
         }

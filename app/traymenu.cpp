@@ -3,6 +3,7 @@
 
 #include "countdownmath.h"
 #include "countdownsurface.h"
+#include "processchooser.h"
 
 #include <QMenu>
 
@@ -32,6 +33,20 @@ TrayMenu::TrayMenu(CountdownSurface &surface, Window window, QObject *parent)
     m_postpone->setObjectName(QStringLiteral("postpone"));
     m_cancel = m_menu->addAction(QStringLiteral("Cancel the countdown"), this, [this] { m_surface.disarm(); });
     m_cancel->setObjectName(QStringLiteral("cancelCountdown"));
+    m_whenEnds = m_menu->addAction(QStringLiteral("Shut down when a program ends..."), this, [this] {
+        auto *chooser = new ProcessChooser;
+        chooser->setAttribute(Qt::WA_DeleteOnClose);
+        connect(chooser, &QDialog::accepted, this, [this, chooser] {
+            if (const qint64 pid = chooser->chosenPid())
+                m_surface.askArmWhenEnds(pid);
+        });
+        chooser->show();
+    });
+    m_whenEnds->setObjectName(QStringLiteral("whenProgramEnds"));
+    m_skipDaily = m_menu->addAction(QString(), this, [this] { m_surface.askSkipDaily(); });
+    m_skipDaily->setObjectName(QStringLiteral("skipDaily"));
+    m_cancelDaily = m_menu->addAction(QString(), this, [this] { m_surface.askCancelDaily(); });
+    m_cancelDaily->setObjectName(QStringLiteral("cancelDaily"));
     m_menu->addSeparator();
     QAction *exit = m_menu->addAction(QStringLiteral("Exit"), this, [this] { m_surface.exit(); });
     exit->setObjectName(QStringLiteral("exit"));
@@ -54,6 +69,7 @@ TrayMenu::TrayMenu(CountdownSurface &surface, Window window, QObject *parent)
         update();
     });
     connect(&m_surface, &CountdownSurface::postponed, this, &TrayMenu::update);
+    connect(&m_surface, &CountdownSurface::dailyChanged, this, &TrayMenu::update);
     connect(&m_surface, &CountdownSurface::ticked, this, [this] {
         if (m_open)
             update();
@@ -77,4 +93,11 @@ void TrayMenu::update()
                          + CountdownMath::FormatRemaining(qint32(qMax<qint64>(0, m_surface.remaining()))));
     m_postpone->setEnabled(armed && !m_actionStarted);
     m_cancel->setEnabled(armed);
+    const QString daily = m_surface.daily();
+    const QString dailyAction =
+        daily.startsWith(QStringLiteral("restart")) ? QStringLiteral("restart") : QStringLiteral("shut down");
+    m_skipDaily->setText(QStringLiteral("Skip the next daily ") + dailyAction);
+    m_cancelDaily->setText(QStringLiteral("Cancel the daily ") + dailyAction);
+    m_skipDaily->setVisible(!daily.isEmpty());
+    m_cancelDaily->setVisible(!daily.isEmpty());
 }
