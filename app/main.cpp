@@ -57,6 +57,12 @@ bool needsNoDisplay(StartOptions::Request request)
     }
 }
 
+// A dry run prints every request to the system instead of sending it.
+bool isDryRun(const StartOptions &options)
+{
+    return options.isDryRun() || qgetenv("VESPERON_DRY_RUN") == "1";
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -99,8 +105,13 @@ int main(int argc, char *argv[])
     case StartOptions::Request::Postpone:
     case StartOptions::Request::Cancel:
     case StartOptions::Request::Retry:
-    case StartOptions::Request::Status:
-        return RunningInstance(QDBusConnection::sessionBus()).carryOut(options, out, err);
+    case StartOptions::Request::Status: {
+        RunningInstance running(QDBusConnection::sessionBus());
+        // A daily schedule is cancelled also when no Vesperon runs: its autostart entry goes.
+        if (options.dailyChange() == StartOptions::DailyChange::Cancel && !running.isRunning())
+            return AutostartEntry::ofThisUser(isDryRun(options)).remove() ? 0 : 2;
+        return running.carryOut(options, out, err);
+    }
     case StartOptions::Request::Open:
     case StartOptions::Request::Arm:
         break;
@@ -115,7 +126,7 @@ int main(int argc, char *argv[])
         return *handedOver;
 
     // Chosen once, before anything can ask for a session end.
-    const bool dryRun = options.isDryRun() || qgetenv("VESPERON_DRY_RUN") == "1";
+    const bool dryRun = isDryRun(options);
     std::unique_ptr<SessionBackend> session;
     if (dryRun) {
         auto dry = std::make_unique<DrySessionBackend>();
@@ -142,7 +153,12 @@ int main(int argc, char *argv[])
     SignalledExit signalledExit(surface, QDBusConnection::sessionBus());
     QObject::connect(&terminationSignals, &TerminationSignals::received, &signalledExit, &SignalledExit::signalled);
     QObject::connect(&signalledExit, &SignalledExit::exitNow, &surface, &CountdownSurface::exit);
+    // A process that ends or an idle desktop may end the countdown before its deadline.
+    CountdownCondition condition(surface, [] { return IdleSource::forDesktop(QDBusConnection::sessionBus()); });
+    // Every day at a time: the autostart entry starts Vesperon again at the next login.
+    DailyKeeper daily(surface, AutostartEntry::ofThisUser(dryRun), QCoreApplication::applicationFilePath());
     ControlService service(surface);
+    service.attach(condition, daily);
     if (const std::optional<int> handedOver = instance.claim(service, options, out, err))
         return *handedOver;
     // The countdown that an earlier Vesperon left armed goes on, unless this start arms anew; one
@@ -152,10 +168,6 @@ int main(int argc, char *argv[])
     record.follow(surface);
     std::optional<CountdownRecord::Entry> restored;
     std::optional<CountdownRecord::Entry> missed;
-    // A process that ends or an idle desktop may end the countdown before its deadline.
-    CountdownCondition condition(surface, [] { return IdleSource::forDesktop(QDBusConnection::sessionBus()); });
-    // Every day at a time: the autostart entry starts Vesperon again at the next login.
-    DailyKeeper daily(surface, AutostartEntry::ofThisUser(dryRun), QCoreApplication::applicationFilePath());
     if (options.request() == StartOptions::Request::Arm) {
         const QString refusal = options.dailyChange() == StartOptions::DailyChange::Set
             ? daily.set(options.action(), options.dailyTime(), options.skipsNext())

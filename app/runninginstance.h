@@ -47,6 +47,10 @@ public:
     QString disarm();
     QString postpone(qint64 seconds);
     QString retry();
+    // Arms as the start's options ask: with their condition or daily schedule, else as arm().
+    QString armAsGiven(const StartOptions &options);
+    // Skips the daily schedule's next occurrence, or cancels the schedule.
+    QString changeDaily(StartOptions::DailyChange change);
     QString status(Status *status);
 
     // Carries out a start's request against the running Vesperon: prints what --status asks for
