@@ -111,16 +111,39 @@ QString CountdownCondition::armWhen(Countdown::Action action, const QDateTime &l
     return {};
 }
 
-void CountdownCondition::restoreMet(const Condition &condition)
+QString CountdownCondition::resume(const Condition &condition, bool met)
 {
-    m_watcher.stop();
-    if (m_idle)
-        m_idle->stop();
+    drop();
+    if (condition.kind == Condition::Kind::None || !m_surface.isArmed())
+        return {};
     m_condition = condition;
-    m_met = true;
-    m_surface.setWaitingFor(QString());
-    m_surface.setConditionNote(QString());
+    m_met = met;
+    if (met) {
+        Q_EMIT changed();
+        return {};
+    }
+    ProcessEndWatcher::Start started = ProcessEndWatcher::Start::Watching;
+    if (condition.kind == Condition::Kind::ProcessEnds)
+        started = m_watcher.watchProcess(condition.pid);
+    else if (condition.kind == Condition::Kind::ProgramEnds)
+        started = m_watcher.watchProgram(condition.programName);
+    else if (!idleMonitor()->start(condition.idleSeconds * 1000))
+        started = ProcessEndWatcher::Start::Unsupported;
+    if (started != ProcessEndWatcher::Start::Watching) {
+        const QString dropped = QStringLiteral("The countdown no longer waits %1: %2; the deadline stays.")
+                                    .arg(describe(condition),
+                                         condition.kind == Condition::Kind::Idle
+                                             ? QStringLiteral("this desktop does not tell its idle time")
+                                             : started == ProcessEndWatcher::Start::NoSuchProcess
+                                             ? QStringLiteral("it was not seen ending")
+                                             : QStringLiteral("processes cannot be watched here"));
+        m_condition = {};
+        m_met = false;
+        return dropped;
+    }
+    m_surface.setWaitingFor(QStringLiteral("or ") + describe(condition));
     Q_EMIT changed();
+    return {};
 }
 
 void CountdownCondition::conditionMet()

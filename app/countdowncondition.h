@@ -54,9 +54,11 @@ public:
     // Arms action for latest and waits for condition. Empty when done; otherwise one line that says
     // why not, and nothing changed.
     QString armWhen(Countdown::Action action, const QDateTime &latest, const Condition &condition);
-    // Marks the condition as met already, as a restored countdown whose condition was met before
-    // Vesperon started again: nothing is watched and the deadline stays.
-    void restoreMet(const Condition &condition);
+    // Takes back the condition of a countdown that was restored as it stood (already armed): a
+    // condition met before is met, and nothing is watched; otherwise it is watched again. A
+    // process or program that no longer runs was not seen ending: the condition is dropped and
+    // the deadline stays. Empty when taken back, else one line that says what was dropped.
+    QString resume(const Condition &condition, bool met);
 
     // The condition waited for or met; Kind::None when there is none.
     Condition condition() const { return m_condition; }

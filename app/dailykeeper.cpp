@@ -106,6 +106,8 @@ void DailyKeeper::restore(Countdown::Action action, const QTime &time, const QDa
     m_check.start();
     if (!m_surface.isArmed())
         armNext();
+    else if (m_surface.deadline() == m_schedule.next())
+        m_occurrence = m_surface.deadline();
     Q_EMIT changed();
 }
 

@@ -46,7 +46,8 @@ public:
     QString skipNext();
     QString cancel();
     // Takes back a schedule kept from before (its skipped dates included) without writing the entry
-    // again, and arms its next occurrence unless the countdown is armed.
+    // again, and arms its next occurrence unless the countdown is armed (a countdown armed for that
+    // occurrence is taken as it).
     void restore(Countdown::Action action, const QTime &time, const QDate &skippedThrough);
 
     bool isSet() const { return m_schedule.isSet(); }

@@ -165,7 +165,17 @@ int main(int argc, char *argv[])
     // whose deadline passed while no Vesperon ran is only told, never carried out.
     CountdownRecord record(CountdownRecord::defaultPath(dryRun));
     const std::optional<CountdownRecord::Entry> kept = record.read();
-    record.follow(surface);
+    record.follow(surface, [&](CountdownRecord::Entry &entry) {
+        entry.condition = condition.condition();
+        entry.conditionMet = condition.isMet();
+        if (daily.isSet()) {
+            entry.dailyAction = daily.action();
+            entry.dailyTime = daily.time();
+            entry.dailySkippedThrough = daily.skippedThrough();
+        }
+    });
+    QObject::connect(&condition, &CountdownCondition::changed, &record, &CountdownRecord::update);
+    QObject::connect(&daily, &DailyKeeper::changed, &record, &CountdownRecord::update);
     std::optional<CountdownRecord::Entry> restored;
     std::optional<CountdownRecord::Entry> missed;
     if (options.request() == StartOptions::Request::Arm) {
@@ -182,11 +192,23 @@ int main(int argc, char *argv[])
         const QDateTime now = QDateTime::currentDateTime();
         if (now.msecsTo(kept->deadline) >= 1000 && surface.arm(kept->action, kept->deadline).isEmpty()) {
             restored = kept;
+            if (const QString dropped = condition.resume(kept->condition, kept->conditionMet); !dropped.isEmpty()) {
+                err << "vesperon: " << dropped << '\n';
+                err.flush();
+            }
         } else {
             missed = kept;
             record.clear();
             err << "vesperon: " << CountdownNotices::missedText(kept->action, kept->deadline, now) << '\n';
             err.flush();
+        }
+    }
+    // The daily schedule outlives Vesperon in its autostart entry, with the evenings skipped as the
+    // countdown's record kept them.
+    if (options.dailyChange() != StartOptions::DailyChange::Set) {
+        if (const std::optional<AutostartEntry::Schedule> schedule = AutostartEntry::ofThisUser(dryRun).read()) {
+            const bool same = kept && kept->dailyTime == schedule->time && kept->dailyAction == schedule->action;
+            daily.restore(schedule->action, schedule->time, same ? kept->dailySkippedThrough : QDate());
         }
     }
 

@@ -12,6 +12,7 @@ import contextlib
 import datetime
 import os
 import queue
+import signal
 import subprocess
 import sys
 import threading
@@ -58,6 +59,18 @@ class ConditionTest(unittest.TestCase):
                                capture_output=True, text=True, timeout=20)
         return "true" in reply.stdout
 
+    def property(self, name):
+        reply = subprocess.run(["dbus-send", "--bus=" + self.bus.address, "--print-reply=literal", "--dest=" + NAME,
+                                "/org/vesperon/Vesperon", "org.freedesktop.DBus.Properties.Get",
+                                "string:org.vesperon.Vesperon1", "string:" + name],
+                               capture_output=True, text=True, timeout=20)
+        return reply.stdout.strip().removeprefix("variant").strip()
+
+    def kill(self, program):
+        program.send_signal(signal.SIGKILL)
+        program.wait(timeout=10)
+        vesperontest.wait_until(lambda: not self.name_owned(), 10, "the name outlived the killed Vesperon")
+
     def deadline(self):
         done = subprocess.run([BINARY, "--status"], env=self.env, capture_output=True, text=True, timeout=30)
         self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
@@ -102,6 +115,58 @@ class ConditionTest(unittest.TestCase):
         # Nothing more comes after it.
         self.assertEqual(self.requests(lines, time.monotonic() + 2), [])
         self.assertIsNone(program.poll())
+
+    def test_the_condition_outlives_a_killed_vesperon(self):
+        sleeper = self.stack.enter_context(vesperontest.running(["sleep", "300"]))
+        first, _ = self.start("--restart-in", "2h", "--when-ends", str(sleeper.pid))
+        self.assertEqual(self.property("Condition"), "when process %d ends" % sleeper.pid)
+        deadline = self.deadline()
+        self.kill(first)
+
+        second, _ = self.start()
+        self.assertEqual(self.property("Condition"), "when process %d ends" % sleeper.pid)
+        self.assertEqual(self.deadline(), deadline)
+        sleeper.kill()
+        sleeper.wait(timeout=10)
+        vesperontest.wait_until(lambda: self.property("Condition").startswith("met: "), 10, "the end was not seen")
+        self.assertLess(self.deadline() - datetime.datetime.now(), datetime.timedelta(seconds=61))
+        self.kill(second)
+
+    def test_a_process_that_ended_unseen_is_dropped_with_a_word(self):
+        sleeper = self.stack.enter_context(vesperontest.running(["sleep", "300"]))
+        first, _ = self.start("--when-ends", str(sleeper.pid))
+        deadline = self.deadline()
+        self.kill(first)
+        sleeper.kill()
+        sleeper.wait(timeout=10)
+
+        second, _ = self.start()
+        self.assertEqual(self.property("Condition"), "")
+        self.assertEqual(self.deadline(), deadline)
+        self.kill(second)
+        self.assertIn("vesperon: The countdown no longer waits when process %d ends: it was not seen ending; "
+                      "the deadline stays." % sleeper.pid, second.stderr.read().splitlines())
+
+    def test_the_daily_schedule_outlives_a_killed_vesperon(self):
+        entry = os.path.join(self.env["XDG_CONFIG_HOME"], "autostart", "org.vesperon.Vesperon-daily-dry-run.desktop")
+        at = (datetime.datetime.now() + datetime.timedelta(hours=2)).strftime("%H:%M")
+        first, _ = self.start("--daily-restart", at)
+        self.assertEqual(self.property("Daily"), "restart " + at)
+        self.assertTrue(os.path.exists(entry))
+        deadline = self.deadline()
+        self.kill(first)
+
+        second, _ = self.start()
+        self.assertEqual(self.property("Daily"), "restart " + at)
+        self.assertEqual(self.deadline(), deadline)
+        done = subprocess.run([BINARY, "--skip-next"], env=self.env, capture_output=True, text=True, timeout=30)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertEqual(self.deadline(), deadline + datetime.timedelta(days=1))
+        done = subprocess.run([BINARY, "--no-daily"], env=self.env, capture_output=True, text=True, timeout=30)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertEqual(self.property("Daily"), "")
+        self.assertFalse(os.path.exists(entry))
+        self.kill(second)
 
     def test_a_process_that_does_not_run_is_refused(self):
         for argument, said in (("999999999", "vesperon: No process 999999999 runs."),

@@ -78,6 +78,8 @@ private Q_SLOTS:
     void refused();
     void droppedByDisarmingOrArmingAgain_data();
     void droppedByDisarmingOrArmingAgain();
+    void resumed_data();
+    void resumed();
     void texts_data();
     void texts();
     void windowCountsTheLastMinute();
@@ -211,6 +213,60 @@ void tst_CountdownCondition::droppedByDisarmingOrArmingAgain()
     QTest::qWait(300);
     QCOMPARE(window.requests, requests);
     QVERIFY(!condition.isMet());
+}
+
+void tst_CountdownCondition::resumed_data()
+{
+    QTest::addColumn<QString>("kept"); // "running", "met", "gone", "idle"
+    QTest::addColumn<QString>("said");
+    QTest::addColumn<QString>("waiting");
+    QTest::newRow("running") << "running"
+                             << ""
+                             << "or when process %1 ends";
+    QTest::newRow("met before") << "met"
+                                << ""
+                                << "";
+    QTest::newRow("gone unseen") << "gone"
+                                 << "The countdown no longer waits when process %1 ends: it was not seen ending; the "
+                                    "deadline stays."
+                                 << "";
+    QTest::newRow("idle without a source") << "idle"
+                                           << "The countdown no longer waits after 30 minutes idle: this desktop does "
+                                              "not tell its idle time; the deadline stays."
+                                           << "";
+}
+
+// A countdown restored from its record takes its condition back as it stood.
+void tst_CountdownCondition::resumed()
+{
+    QFETCH(QString, kept);
+    QFETCH(QString, said);
+    QFETCH(QString, waiting);
+    Sleeper sleeper;
+    const qint64 pid = sleeper.pid();
+    if (kept == u"gone" || kept == u"met")
+        sleeper.end();
+    said = said.arg(pid);
+    waiting = waiting.arg(pid);
+    ManualTimeSource time(Start);
+    CountdownSurface surface;
+    SurfaceStandIn window(surface);
+    CountdownCondition condition(
+        surface, [] { return std::unique_ptr<IdleSource>(); }, &time);
+    const QDateTime deadline = Start.addSecs(3600);
+    QCOMPARE(surface.arm(Countdown::Action::ShutDown, deadline), QString());
+    const Condition given =
+        kept == u"idle" ? Condition{Kind::Idle, 0, {}, 1800} : Condition{Kind::ProcessEnds, pid, {}, 0};
+    QCOMPARE(condition.resume(given, kept == u"met"), said);
+    QCOMPARE(surface.waitingFor(), waiting);
+    QCOMPARE(condition.isMet(), kept == u"met");
+    QCOMPARE(condition.condition().kind, said.isEmpty() ? given.kind : Kind::None);
+    QCOMPARE(surface.deadline(), deadline);
+    if (kept != u"running")
+        return;
+    sleeper.end();
+    QTRY_VERIFY(condition.isMet());
+    QCOMPARE(surface.deadline(), Start.addSecs(60));
 }
 
 void tst_CountdownCondition::texts_data()
