@@ -69,6 +69,7 @@ frmShutdown::frmShutdown(SessionBackend &session, SoundPlayer &player, const QSt
     AppResources::ensureLoaded();
     FontFallbacks::install();
     ui->setupUi(this);
+    m_remainsHeight = ui->lblRemains->height();
     placeControls();
 
     connect(ui->menSound, &QAction::triggered, this, &frmShutdown::menSound_Click);
@@ -440,20 +441,30 @@ void frmShutdown::writeTrayTip()
 }
 
 // The rest under the clock; a screen reader reads it as the label's description.
-void frmShutdown::showRemains(const QString &text)
+void frmShutdown::showRemains(const QString &text, bool mayWrap)
 {
-    ui->lblRemains->setText(text);
-    ui->lblRemains->setAccessibleDescription(text);
+    QLabel *label = ui->lblRemains;
+    label->setText(text);
+    label->setAccessibleDescription(text);
+    if (!mayWrap && !label->wordWrap())
+        return;
+    label->setWordWrap(mayWrap);
+    const int room = ui->frmdummy->y() - label->y() - 2;
+    const int height = mayWrap ? qBound(m_remainsHeight, label->heightForWidth(label->width()), room) : m_remainsHeight;
+    label->resize(label->width(), height);
 }
 
-// The rest, with what else the countdown waits for, or what it found.
+// The rest, with what else the countdown waits for, or what it found: these longer texts may take
+// a second line, in the room between the clock and the frame below.
 void frmShutdown::showCountdown(const QString &text)
 {
     m_countdownText = text;
-    if (!m_surface.conditionNote().isEmpty())
-        showRemains(m_surface.conditionNote());
-    else if (!m_surface.waitingFor().isEmpty())
-        showRemains(text + u' ' + m_surface.waitingFor());
+    const QString note = m_surface.conditionNote();
+    const QString waitingFor = m_surface.waitingFor();
+    if (!note.isEmpty())
+        showRemains(note, true);
+    else if (!waitingFor.isEmpty())
+        showRemains(text + u' ' + waitingFor, true);
     else
         showRemains(text);
 }

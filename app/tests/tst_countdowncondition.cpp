@@ -8,6 +8,7 @@
 #include <idlesource.h>
 #include <manualtimesource.h>
 
+#include <QLabel>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSignalSpy>
@@ -306,6 +307,12 @@ void tst_CountdownCondition::windowCountsTheLastMinute()
     f.player.clear();
     f.tick();
     QCOMPARE(f.remainsText(), QStringLiteral("Time until Shutdown: 01:20:00 or when process %1 ends").arg(pid));
+    // The longer text takes a second line, whole, above the frame below.
+    auto *label = f.window->findChild<QLabel *>(QStringLiteral("lblRemains"));
+    const QRect frame = f.window->findChild<QWidget *>(QStringLiteral("frmdummy"))->geometry();
+    QVERIFY(label->height() > 19);
+    QCOMPARE(label->height(), label->heightForWidth(label->width()));
+    QVERIFY(label->geometry().bottom() < frame.top());
 
     f.run(600);
     sleeper.end();
@@ -320,6 +327,14 @@ void tst_CountdownCondition::windowCountsTheLastMinute()
     QCOMPARE(f.requests(), QStringLiteral("enable shutdown privilege, force shut down"));
     f.run(120);
     QCOMPARE(f.requests(), QStringLiteral("enable shutdown privilege, force shut down"));
+    // A plain countdown armed again has its one line back.
+    f.option(2)->click();
+    QCOMPARE(f.remainsText(), QString());
+    f.setDeadline(3600);
+    f.arm(0);
+    f.tick();
+    QCOMPARE(label->height(), 19);
+    QCOMPARE(f.remainsText(), QStringLiteral("Time until Shutdown: 00:59:59"));
 }
 
 QTEST_MAIN(tst_CountdownCondition)
