@@ -21,10 +21,12 @@ DailyKeeper::DailyKeeper(CountdownSurface &surface, const AutostartEntry &entry,
     , m_schedule(*m_time)
 {
     connect(&m_surface, &CountdownSurface::armed, this, [this] {
+        m_carriedOut = false;
         if (!m_arming)
             m_occurrence = {};
     });
     connect(&m_surface, &CountdownSurface::disarmed, this, [this] {
+        m_carriedOut = false;
         if (!m_occurrence.isValid())
             return;
         // That evening only: the schedule goes on once its moment has passed.
@@ -38,6 +40,7 @@ DailyKeeper::DailyKeeper(CountdownSurface &surface, const AutostartEntry &entry,
         if (done && m_occurrence.isValid()) {
             m_waitUntil = m_occurrence;
             m_occurrence = {};
+            m_carriedOut = true;
         }
     });
     connect(&m_surface, &CountdownSurface::skipDailyAsked, this, &DailyKeeper::skipNext);
@@ -122,7 +125,8 @@ QString DailyKeeper::description() const
 
 bool DailyKeeper::armNextIfDue()
 {
-    if (!m_schedule.isSet() || m_surface.isArmed())
+    // The window stays armed with an action carried out until it is armed again or disarmed.
+    if (!m_schedule.isSet() || (m_surface.isArmed() && !m_carriedOut))
         return false;
     if (m_waitUntil.isValid() && m_time->currentDateTime() < m_waitUntil)
         return false;

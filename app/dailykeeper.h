@@ -59,8 +59,8 @@ public:
     // "shutdown 23:30", "restart 07:05"; empty while no schedule is set.
     QString description() const;
 
-    // Arms the next occurrence when the countdown is disarmed and no skipped occurrence is still
-    // ahead; true when it armed.
+    // Arms the next occurrence when the countdown is disarmed (or its occurrence was carried out)
+    // and no skipped occurrence is still ahead; true when it armed.
     bool armNextIfDue();
 
 Q_SIGNALS:
@@ -81,5 +81,7 @@ private:
     // An occurrence that was disarmed or carried out: the next is armed once it has passed.
     QDateTime m_waitUntil;
     bool m_arming = false;
+    // The armed countdown is an occurrence whose action was carried out.
+    bool m_carriedOut = false;
     QTimer m_check;
 };

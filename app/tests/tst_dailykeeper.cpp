@@ -40,6 +40,7 @@ private Q_SLOTS:
     void skipNext();
     void cancelRemovesOnlyItsEntry();
     void disarmingSkipsThatEveningOnly();
+    void carriedOutArmsTheNextDay_data();
     void carriedOutArmsTheNextDay();
     void anotherCountdownIsLeftAlone();
     void acrossARestart();
@@ -167,8 +168,20 @@ void tst_DailyKeeper::disarmingSkipsThatEveningOnly()
     QVERIFY(!keeper.armNextIfDue());
 }
 
+void tst_DailyKeeper::carriedOutArmsTheNextDay_data()
+{
+    QTest::addColumn<bool>("done");
+    QTest::addColumn<bool>("disarmed");
+    QTest::newRow("left armed") << true << false;
+    QTest::newRow("disarmed since") << true << true;
+    // A refused action stays to be asked again: the occurrence is not replaced.
+    QTest::newRow("refused") << false << false;
+}
+
 void tst_DailyKeeper::carriedOutArmsTheNextDay()
 {
+    QFETCH(bool, done);
+    QFETCH(bool, disarmed);
     ManualTimeSource time(QDateTime(Day, QTime(22, 0)));
     CountdownSurface surface;
     SurfaceStandIn window(surface);
@@ -176,12 +189,13 @@ void tst_DailyKeeper::carriedOutArmsTheNextDay()
     QCOMPARE(keeper.set(Action::ShutDown, QTime(23, 30)), QString());
     time.setCurrentDateTime(QDateTime(Day, QTime(23, 30)));
     surface.reportActionStarted();
-    surface.reportActionAnswered(true, QString());
+    surface.reportActionAnswered(done, done ? QString() : QStringLiteral("authentication is required"));
     // The window stays armed with its action carried out, until it is disarmed or armed again.
-    surface.reportDisarmed();
+    if (disarmed)
+        surface.reportDisarmed();
     time.setCurrentDateTime(QDateTime(Day, QTime(23, 31)));
-    QVERIFY(keeper.armNextIfDue());
-    QCOMPARE(window.requests.last(), armText(Action::ShutDown, QDateTime(Day.addDays(1), QTime(23, 30))));
+    QCOMPARE(keeper.armNextIfDue(), done);
+    QCOMPARE(window.requests.last(), armText(Action::ShutDown, QDateTime(Day.addDays(done ? 1 : 0), QTime(23, 30))));
 }
 
 void tst_DailyKeeper::anotherCountdownIsLeftAlone()
