@@ -61,6 +61,30 @@ void CountdownSurface::setCaution(const QString &key, const QString &caution)
     Q_EMIT cautionChanged(this->caution());
 }
 
+void CountdownSurface::setWaitingFor(const QString &waitingFor)
+{
+    if (waitingFor == m_waitingFor)
+        return;
+    m_waitingFor = waitingFor;
+    Q_EMIT waitingForChanged();
+}
+
+void CountdownSurface::setConditionNote(const QString &note)
+{
+    if (note == m_conditionNote)
+        return;
+    m_conditionNote = note;
+    Q_EMIT waitingForChanged();
+}
+
+void CountdownSurface::setDaily(const QString &daily)
+{
+    if (daily == m_daily)
+        return;
+    m_daily = daily;
+    Q_EMIT dailyChanged(daily);
+}
+
 void CountdownSurface::setBackstop(const QString &backstop)
 {
     if (backstop == m_backstop)

@@ -75,6 +75,25 @@ public:
     // A listener's caution, by its own key; an empty text takes it back.
     void setCaution(const QString &key, const QString &caution);
 
+    // What the armed countdown waits for besides its deadline, as the text under the clock says it:
+    // while waiting, a few words that follow the rest ("or when ffmpeg ends"); once met, a note
+    // that the window shows in place of the rest ("ffmpeg has ended: shutting down in 1 minute").
+    // Empty when there is nothing to say. The listener that watches the condition sets both.
+    QString waitingFor() const { return m_waitingFor; }
+    void setWaitingFor(const QString &waitingFor);
+    QString conditionNote() const { return m_conditionNote; }
+    void setConditionNote(const QString &note);
+
+    // The daily schedule as its keeper says it ("shutdown 23:30"); empty when none is set.
+    QString daily() const { return m_daily; }
+    void setDaily(const QString &daily);
+    // Asks the daily schedule's keeper to skip its next occurrence, or to cancel the schedule; asks
+    // the condition's watcher to arm until a process ends (by its id), at the latest at the armed
+    // deadline, or an hour ahead while disarmed. Where the tray icon's menu offers them.
+    void askSkipDaily() { Q_EMIT skipDailyAsked(); }
+    void askCancelDaily() { Q_EMIT cancelDailyAsked(); }
+    void askArmWhenEnds(qint64 pid) { Q_EMIT armWhenEndsAsked(pid); }
+
     // The shut down that logind holds for Vesperon as a backstop, described ("a shut down at
     // 2026-12-24 23:35:00"); empty when none is held.
     QString backstop() const { return m_backstop; }
@@ -106,6 +125,12 @@ Q_SIGNALS:
     // Armed, the action, the deadline, the seconds left or the refusal changed.
     void changed();
     void cautionChanged(const QString &caution);
+    // waitingFor() or conditionNote() changed.
+    void waitingForChanged();
+    void dailyChanged(const QString &daily);
+    void skipDailyAsked();
+    void cancelDailyAsked();
+    void armWhenEndsAsked(qint64 pid);
 
 private:
     Requests *m_requests = nullptr;
@@ -116,4 +141,7 @@ private:
     QString m_refusal;
     QMap<QString, QString> m_cautions;
     QString m_backstop;
+    QString m_waitingFor;
+    QString m_conditionNote;
+    QString m_daily;
 };

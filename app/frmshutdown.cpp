@@ -62,9 +62,14 @@ frmShutdown::frmShutdown(SessionBackend &session, SoundPlayer &player, const QSt
     m_surface.setRequests(this);
     connect(&m_surface, &CountdownSurface::cautionChanged, this, &frmShutdown::writeTrayTip);
     connect(&m_surface, &CountdownSurface::changed, this, &frmShutdown::writeTrayTip);
+    connect(&m_surface, &CountdownSurface::waitingForChanged, this, [this] {
+        if (m_timer->isActive() && !m_countdownText.isEmpty())
+            showCountdown(m_countdownText);
+    });
     AppResources::ensureLoaded();
     FontFallbacks::install();
     ui->setupUi(this);
+    m_remainsHeight = ui->lblRemains->height();
     placeControls();
 
     connect(ui->menSound, &QAction::triggered, this, &frmShutdown::menSound_Click);
@@ -387,6 +392,7 @@ void frmShutdown::optShutdown_Click(int index)
         m_clock->setPublishedProperty(TamselClock::Property::Picture, imgSkull(0));
         ui->imgPistol->hide();
         showRemains(QString());
+        m_countdownText.clear();
         ui->lblRemains->setAccessibleName(RemainsName);
         repaint();
         PlayWave(soundPath(QStringLiteral("ssurvive.wav")), false);
@@ -435,10 +441,32 @@ void frmShutdown::writeTrayTip()
 }
 
 // The rest under the clock; a screen reader reads it as the label's description.
-void frmShutdown::showRemains(const QString &text)
+void frmShutdown::showRemains(const QString &text, bool mayWrap)
 {
-    ui->lblRemains->setText(text);
-    ui->lblRemains->setAccessibleDescription(text);
+    QLabel *label = ui->lblRemains;
+    label->setText(text);
+    label->setAccessibleDescription(text);
+    if (!mayWrap && !label->wordWrap())
+        return;
+    label->setWordWrap(mayWrap);
+    const int room = ui->frmdummy->y() - label->y() - 2;
+    const int height = mayWrap ? qBound(m_remainsHeight, label->heightForWidth(label->width()), room) : m_remainsHeight;
+    label->resize(label->width(), height);
+}
+
+// The rest, with what else the countdown waits for, or what it found: these longer texts may take
+// a second line, in the room between the clock and the frame below.
+void frmShutdown::showCountdown(const QString &text)
+{
+    m_countdownText = text;
+    const QString note = m_surface.conditionNote();
+    const QString waitingFor = m_surface.waitingFor();
+    if (!note.isEmpty())
+        showRemains(note, true);
+    else if (!waitingFor.isEmpty())
+        showRemains(text + u' ' + waitingFor, true);
+    else
+        showRemains(text);
 }
 
 // Qt has no announcement for a screen reader on Linux; the warnings reach it as a new name of the
@@ -471,7 +499,7 @@ void frmShutdown::timTControl_Timer()
     }
 
     if (!answer.text.isEmpty())
-        showRemains(answer.text);
+        showCountdown(answer.text);
     if (answer.trayImage != 0)
         m_sysTray->setImagenumber(answer.trayImage);
     // The user may have typed a new deadline into the entries while armed.

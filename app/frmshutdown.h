@@ -168,7 +168,9 @@ private:
     qint64 secondsUntil(const QDateTime &deadline) const;
     void reportArmed();
     void writeTrayTip();
-    void showRemains(const QString &text);
+    // mayWrap: the text may take a second line.
+    void showRemains(const QString &text, bool mayWrap = false);
+    void showCountdown(const QString &text);
     void announce(const QString &name);
     QString soundPath(const QString &name) const;
 
@@ -204,6 +206,10 @@ private:
     QDateTime m_chosenDeadline;
     // The armed action was asked for and has not been answered yet.
     bool m_requesting = false;
+    // The rest as the countdown last said it, before what the countdown waits for is added.
+    QString m_countdownText;
+    // The height of the label under the clock for one line.
+    int m_remainsHeight = 0;
 
     bool m_closeWithoutQuestion = false;
 };

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "commandline.h"
 #include "controlservice.h"
+#include "countdowncondition.h"
 #include "countdownnotices.h"
 #include "countdownrecord.h"
+#include "dailykeeper.h"
 #include "deadlinekeeper.h"
 #include "frmshutdown.h"
 #include "runninginstance.h"
@@ -14,6 +16,7 @@
 #include <audiothreadplayer.h>
 #include <drysessionbackend.h>
 #include <idlesleepinhibitor.h>
+#include <idlesource.h>
 #include <sessionbackend.h>
 #include <shutdownbackstop.h>
 #include <sleepwatcher.h>
@@ -52,6 +55,12 @@ bool needsNoDisplay(StartOptions::Request request)
     default:
         return false;
     }
+}
+
+// A dry run prints every request to the system instead of sending it.
+bool isDryRun(const StartOptions &options)
+{
+    return options.isDryRun() || qgetenv("VESPERON_DRY_RUN") == "1";
 }
 
 } // namespace
@@ -96,8 +105,13 @@ int main(int argc, char *argv[])
     case StartOptions::Request::Postpone:
     case StartOptions::Request::Cancel:
     case StartOptions::Request::Retry:
-    case StartOptions::Request::Status:
-        return RunningInstance(QDBusConnection::sessionBus()).carryOut(options, out, err);
+    case StartOptions::Request::Status: {
+        RunningInstance running(QDBusConnection::sessionBus());
+        // A daily schedule is cancelled also when no Vesperon runs: its autostart entry goes.
+        if (options.dailyChange() == StartOptions::DailyChange::Cancel && !running.isRunning())
+            return AutostartEntry::ofThisUser(isDryRun(options)).remove() ? 0 : 2;
+        return running.carryOut(options, out, err);
+    }
     case StartOptions::Request::Open:
     case StartOptions::Request::Arm:
         break;
@@ -112,7 +126,7 @@ int main(int argc, char *argv[])
         return *handedOver;
 
     // Chosen once, before anything can ask for a session end.
-    const bool dryRun = options.isDryRun() || qgetenv("VESPERON_DRY_RUN") == "1";
+    const bool dryRun = isDryRun(options);
     std::unique_ptr<SessionBackend> session;
     if (dryRun) {
         auto dry = std::make_unique<DrySessionBackend>();
@@ -139,18 +153,38 @@ int main(int argc, char *argv[])
     SignalledExit signalledExit(surface, QDBusConnection::sessionBus());
     QObject::connect(&terminationSignals, &TerminationSignals::received, &signalledExit, &SignalledExit::signalled);
     QObject::connect(&signalledExit, &SignalledExit::exitNow, &surface, &CountdownSurface::exit);
+    // A process that ends or an idle desktop may end the countdown before its deadline.
+    CountdownCondition condition(surface, [] { return IdleSource::forDesktop(QDBusConnection::sessionBus()); });
+    // Every day at a time: the autostart entry starts Vesperon again at the next login.
+    DailyKeeper daily(surface, AutostartEntry::ofThisUser(dryRun), QCoreApplication::applicationFilePath());
     ControlService service(surface);
+    service.attach(condition, daily);
     if (const std::optional<int> handedOver = instance.claim(service, options, out, err))
         return *handedOver;
     // The countdown that an earlier Vesperon left armed goes on, unless this start arms anew; one
     // whose deadline passed while no Vesperon ran is only told, never carried out.
     CountdownRecord record(CountdownRecord::defaultPath(dryRun));
     const std::optional<CountdownRecord::Entry> kept = record.read();
-    record.follow(surface);
+    record.follow(surface, [&](CountdownRecord::Entry &entry) {
+        entry.condition = condition.condition();
+        entry.conditionMet = condition.isMet();
+        if (daily.isSet()) {
+            entry.dailyAction = daily.action();
+            entry.dailyTime = daily.time();
+            entry.dailySkippedThrough = daily.skippedThrough();
+        }
+    });
+    QObject::connect(&condition, &CountdownCondition::changed, &record, &CountdownRecord::update);
+    QObject::connect(&daily, &DailyKeeper::changed, &record, &CountdownRecord::update);
     std::optional<CountdownRecord::Entry> restored;
     std::optional<CountdownRecord::Entry> missed;
     if (options.request() == StartOptions::Request::Arm) {
-        if (const QString refusal = surface.arm(options.action(), options.deadline()); !refusal.isEmpty()) {
+        const QString refusal = options.dailyChange() == StartOptions::DailyChange::Set
+            ? daily.set(options.action(), options.dailyTime(), options.skipsNext())
+            : options.condition().kind == StartOptions::Condition::Kind::None
+            ? surface.arm(options.action(), options.deadline())
+            : condition.armWhen(options.action(), options.deadline(), options.condition());
+        if (!refusal.isEmpty()) {
             err << "vesperon: " << refusal << '\n';
             return 2;
         }
@@ -158,11 +192,23 @@ int main(int argc, char *argv[])
         const QDateTime now = QDateTime::currentDateTime();
         if (now.msecsTo(kept->deadline) >= 1000 && surface.arm(kept->action, kept->deadline).isEmpty()) {
             restored = kept;
+            if (const QString dropped = condition.resume(kept->condition, kept->conditionMet); !dropped.isEmpty()) {
+                err << "vesperon: " << dropped << '\n';
+                err.flush();
+            }
         } else {
             missed = kept;
             record.clear();
             err << "vesperon: " << CountdownNotices::missedText(kept->action, kept->deadline, now) << '\n';
             err.flush();
+        }
+    }
+    // The daily schedule outlives Vesperon in its autostart entry, with the evenings skipped as the
+    // countdown's record kept them.
+    if (options.dailyChange() != StartOptions::DailyChange::Set) {
+        if (const std::optional<AutostartEntry::Schedule> schedule = AutostartEntry::ofThisUser(dryRun).read()) {
+            const bool same = kept && kept->dailyTime == schedule->time && kept->dailyAction == schedule->action;
+            daily.restore(schedule->action, schedule->time, same ? kept->dailySkippedThrough : QDate());
         }
     }
 

@@ -4,6 +4,7 @@
 #include "applicationproxy.h"
 #include "controlproxy.h"
 #include "countdownmath.h"
+#include "dailyschedule.h"
 #include "deadlinetext.h"
 
 #include <QDBusConnectionInterface>
@@ -93,6 +94,43 @@ QString RunningInstance::retry()
     return isRunning() ? outcomeOf(m_control->Retry()) : NotRunning;
 }
 
+QString RunningInstance::armAsGiven(const StartOptions &options)
+{
+    if (!isRunning())
+        return NotRunning;
+    const QString action = DeadlineText::actionName(options.action());
+    if (options.dailyChange() == StartOptions::DailyChange::Set) {
+        QString error = outcomeOf(m_control->SetDaily(action, DailySchedule::timeText(options.dailyTime())));
+        if (error.isEmpty() && options.skipsNext())
+            error = outcomeOf(m_control->SkipNext());
+        return error;
+    }
+    const StartOptions::Condition condition = options.condition();
+    const QString latest = DeadlineText::isoText(options.deadline());
+    switch (condition.kind) {
+    case StartOptions::Condition::Kind::ProcessEnds:
+        return outcomeOf(m_control->ArmWhenEnds(action, QString::number(condition.pid), latest));
+    case StartOptions::Condition::Kind::ProgramEnds:
+        return outcomeOf(m_control->ArmWhenEnds(action, condition.programName, latest));
+    case StartOptions::Condition::Kind::Idle:
+        return outcomeOf(m_control->ArmWhenIdle(action, condition.idleSeconds, latest));
+    case StartOptions::Condition::Kind::None:
+        break;
+    }
+    return arm(options.action(), options.deadline());
+}
+
+QString RunningInstance::changeDaily(StartOptions::DailyChange change)
+{
+    if (!isRunning())
+        return NotRunning;
+    if (change == StartOptions::DailyChange::SkipNext)
+        return outcomeOf(m_control->SkipNext());
+    if (change == StartOptions::DailyChange::Cancel)
+        return outcomeOf(m_control->CancelDaily());
+    return disarm();
+}
+
 QString RunningInstance::status(Status *status)
 {
     if (!isRunning())
@@ -147,13 +185,14 @@ int RunningInstance::carryOut(const StartOptions &options, QTextStream &out, QTe
         return 0;
     }
     case StartOptions::Request::Arm:
-        error = arm(options.action(), options.deadline());
+        error = armAsGiven(options);
         break;
     case StartOptions::Request::Postpone:
         error = postpone(options.postponeSeconds());
         break;
     case StartOptions::Request::Cancel:
-        error = disarm();
+        error =
+            options.dailyChange() == StartOptions::DailyChange::None ? disarm() : changeDaily(options.dailyChange());
         break;
     case StartOptions::Request::Retry:
         error = retry();

@@ -48,6 +48,10 @@ public:
     QString disarm();
     QString postpone(qint64 seconds);
     QString retry();
+    // Arms as the start's options ask: with their condition or daily schedule, else as arm().
+    QString armAsGiven(const StartOptions &options);
+    // Skips the daily schedule's next occurrence, or cancels the schedule.
+    QString changeDaily(StartOptions::DailyChange change);
     QString status(Status *status);
     // The line --status prints: "disarmed", or "shutdown at 2026-12-10 23:30:00, 01:20:00 left",
     // ", refused: <reason>" in place of the time left, and ", logind's backstop: a shut down at

@@ -3,6 +3,7 @@
 
 #include "countdownmath.h"
 #include "countdownsurface.h"
+#include "processchooser.h"
 
 #include <QMenu>
 
@@ -34,6 +35,20 @@ TrayMenu::TrayMenu(CountdownSurface &surface, Window window, QObject *parent)
     m_cancel->setObjectName(QStringLiteral("cancelCountdown"));
     m_retry = m_menu->addAction(QStringLiteral("Try again"), this, [this] { m_surface.retry(); });
     m_retry->setObjectName(QStringLiteral("retry"));
+    m_whenEnds = m_menu->addAction(QStringLiteral("Shut down when a program ends..."), this, [this] {
+        auto *chooser = new ProcessChooser;
+        chooser->setAttribute(Qt::WA_DeleteOnClose);
+        connect(chooser, &QDialog::accepted, this, [this, chooser] {
+            if (const qint64 pid = chooser->chosenPid())
+                m_surface.askArmWhenEnds(pid);
+        });
+        chooser->show();
+    });
+    m_whenEnds->setObjectName(QStringLiteral("whenProgramEnds"));
+    m_skipDaily = m_menu->addAction(QString(), this, [this] { m_surface.askSkipDaily(); });
+    m_skipDaily->setObjectName(QStringLiteral("skipDaily"));
+    m_cancelDaily = m_menu->addAction(QString(), this, [this] { m_surface.askCancelDaily(); });
+    m_cancelDaily->setObjectName(QStringLiteral("cancelDaily"));
     m_menu->addSeparator();
     QAction *exit = m_menu->addAction(QStringLiteral("Exit"), this, [this] { m_surface.exit(); });
     exit->setObjectName(QStringLiteral("exit"));
@@ -57,6 +72,7 @@ TrayMenu::TrayMenu(CountdownSurface &surface, Window window, QObject *parent)
     });
     connect(&m_surface, &CountdownSurface::postponed, this, &TrayMenu::update);
     connect(&m_surface, &CountdownSurface::actionAnswered, this, &TrayMenu::update);
+    connect(&m_surface, &CountdownSurface::dailyChanged, this, &TrayMenu::update);
     connect(&m_surface, &CountdownSurface::ticked, this, [this] {
         if (m_open)
             update();
@@ -85,4 +101,11 @@ void TrayMenu::update()
     m_postpone->setEnabled(armed && !m_actionStarted);
     m_cancel->setEnabled(armed);
     m_retry->setVisible(armed && !refusal.isEmpty());
+    const QString daily = m_surface.daily();
+    const QString dailyAction =
+        daily.startsWith(QStringLiteral("restart")) ? QStringLiteral("restart") : QStringLiteral("shut down");
+    m_skipDaily->setText(QStringLiteral("Skip the next daily ") + dailyAction);
+    m_cancelDaily->setText(QStringLiteral("Cancel the daily ") + dailyAction);
+    m_skipDaily->setVisible(!daily.isEmpty());
+    m_cancelDaily->setVisible(!daily.isEmpty());
 }

@@ -18,11 +18,16 @@ class QMenu;
 //     Postpone 10 minutes                  while counting down: the deadline ten minutes later
 //     Cancel the countdown                 while armed: disarms, as "Leave him alive" does
 //     Try again                            only once the system refused the armed action: asks again
+//     Shut down when a program ends...     a list of this user's programs (ProcessChooser); the one
+//                                          chosen ends the countdown early (surface's askArmWhenEnds)
+//     Skip the next daily shut down        while a daily schedule is set: that occurrence only
+//     Cancel the daily shut down           while a daily schedule is set: the schedule
 //     ----
 //     Exit                                 ends Vesperon without a question, as "&Exit" does
 //
-// Once the armed action has started, the state reads "Shutting down now" or "Restarting now", and
-// once the system refused it "Shut down refused: <reason>" or "Restart refused: <reason>".
+// The daily items name the schedule's action ("Skip the next daily restart"). Once the armed
+// action has started, the state reads "Shutting down now" or "Restarting now", and once the system
+// refused it "Shut down refused: <reason>" or "Restart refused: <reason>".
 // The countdown is followed and asked through the surface; the window is shown through the
 // surface's activate and put away through the function handed in. The texts are
 // brought up to date when the menu opens and, while it is open, with each second of the
@@ -56,6 +61,9 @@ private:
     QAction *m_postpone = nullptr;
     QAction *m_cancel = nullptr;
     QAction *m_retry = nullptr;
+    QAction *m_whenEnds = nullptr;
+    QAction *m_skipDaily = nullptr;
+    QAction *m_cancelDaily = nullptr;
     bool m_open = false;
     bool m_actionStarted = false;
 };

@@ -21,6 +21,7 @@ The test never touches the machine's own display, buses or session. CTest runs i
 testsupport/ on PYTHONPATH.
 """
 import contextlib
+import datetime
 import os
 import subprocess
 import sys
@@ -203,20 +204,21 @@ class StatusTray(unittest.TestCase):
         self.assertNotEqual(path, "/NO_DBUSMENU")
 
         def labels():
-            """The menu as the panel reads it when it opens: {label: (id, enabled)}."""
+            """The menu as the panel shows it when it opens: {label: (id, enabled)} of the items not
+            hidden."""
             self.desktop.connection.call_blocking(service, path, MENU, "AboutToShow", "i", [0])
             _, (_, _, children) = self.desktop.connection.call_blocking(service, path, MENU, "GetLayout", "iias",
                                                                         [0, -1, []])
             return {str(properties.get("label", "-")): (int(number), bool(properties.get("enabled", True)))
-                    for number, properties, _ in children}
+                    for number, properties, _ in children if properties.get("visible", True)}
 
         def click(label):
             self.desktop.connection.call_blocking(service, path, MENU, "Event", "isvu",
                                                   [labels()[label][0], "clicked", dbus.String("", variant_level=1), 0])
 
         self.assertEqual(list(labels()), ["Hide the window", "Not armed", "Postpone 10 minutes", "Cancel the countdown",
-                                          "-", "Exit"])
-        self.assertEqual([enabled for _, enabled in labels().values()], [True, False, False, False, True, True])
+                                          "Shut down when a program ends...", "-", "Exit"])
+        self.assertEqual([enabled for _, enabled in labels().values()], [True, False, False, False, True, True, True])
 
         self.assertEqual(self.desktop.vesperon("--shutdown-in", "1h20m").returncode, 0)
         state = vesperontest.wait_until(
@@ -233,6 +235,18 @@ class StatusTray(unittest.TestCase):
         self.desktop.wait_for(lambda: self.desktop.vesperon("--status").returncode == 1, "Cancel did not disarm")
         self.desktop.wait_for(lambda: self.desktop.item_property(self.program, "ToolTip")[2] == "The Vesperon",
                               "disarmed, the tip still tells a time")
+
+        # While a daily schedule is set, its occurrence is skipped or the schedule cancelled from the menu.
+        at = (datetime.datetime.now() + datetime.timedelta(hours=2)).strftime("%H:%M")
+        self.assertEqual(self.desktop.vesperon("--daily-restart", at).returncode, 0)
+        self.desktop.wait_for(lambda: "Skip the next daily restart" in labels(), "the menu offers no skipping")
+        deadline = self.desktop.vesperon("--status").stdout
+        click("Skip the next daily restart")
+        self.desktop.wait_for(lambda: self.desktop.vesperon("--status").stdout.split(",")[0] != deadline.split(",")[0],
+                              "Skip did not arm the next day's")
+        click("Cancel the daily restart")
+        self.desktop.wait_for(lambda: self.desktop.vesperon("--status").returncode == 1, "Cancel did not disarm")
+        self.desktop.wait_for(lambda: "Cancel the daily restart" not in labels(), "the schedule is still offered")
 
         click("Hide the window")
         self.desktop.wait_for(lambda: self.desktop.place(self.window) == "withdrawn", "Hide did not hide the window")

@@ -200,7 +200,11 @@ class InstanceTest(unittest.TestCase):
             date = f"{year}-{month:02d}-{11 + month:02d}"
             starts += [("--shutdown-at", date + "T23:59"), ("--restart-at=" + date + "T01:02:03",)]
         starts += [("--shutdown-in", "1h1m1s"), ("--postpone", "14m"), ("--restart-in", "-1"),
-                   ("--shutdown-at", "-4"), ("--postpone=-2",)]
+                   ("--shutdown-at", "-4"), ("--postpone=-2",),
+                   ("--when-ends", "-1"), ("--when-ends=-3",), ("--when-idle", "-4"),
+                   ("--when-ends", "x-2y", "--restart-in", "1h1m1s"), ("--daily-shutdown", "-2"),
+                   ("--daily-restart=-1",), ("--skip-next", "--daily-shutdown", "-3"), ("--skip-next",),
+                   ("--no-daily",)]
         for arguments in starts:
             with self.subTest(arguments=arguments):
                 code, printed, _ = self.vesperon("--dry-run", *arguments)

@@ -3,7 +3,11 @@
 #include "surfacestandin.h"
 #include <runninginstance.h>
 
+#include <autostartentry.h>
 #include <controlservice.h>
+#include <countdowncondition.h>
+#include <dailykeeper.h>
+#include <idlesource.h>
 #include <privatebus.h>
 #include <runninginstance.h>
 
@@ -47,6 +51,8 @@ private Q_SLOTS:
     void commandLineTalksToTheRunningWindow();
     void secondStartBringsTheWindowForward();
     void answersThroughTheSurfaceAlone();
+    void conditionsAndDaily();
+    void commandLineSetsConditionsAndDaily();
 
 private:
     struct Service
@@ -68,6 +74,24 @@ private:
         ControlService control;
     };
 
+    // The same with what the countdown waits for and the daily schedule attached, the schedule's
+    // autostart entry in a folder of its own.
+    struct FullService : Service
+    {
+        explicit FullService(const QTime &start)
+            : Service(start)
+        {
+            control.attach(condition, daily);
+        }
+        QTemporaryDir config;
+        CountdownCondition condition{window.window->surface(), [] { return std::unique_ptr<IdleSource>(); },
+                                     &window.time};
+        DailyKeeper daily{window.window->surface(),
+                          AutostartEntry(config.filePath(QStringLiteral("org.vesperon.Vesperon-daily.desktop")), false),
+                          QStringLiteral("/usr/bin/vesperon"), &window.time};
+    };
+
+    QVariant property(const QString &name);
     QDBusMessage call(const QString &interface, const QString &method, const QVariantList &arguments = {});
     void runClient(const QStringList &arguments, int *exitCode, QString *output);
 
@@ -96,6 +120,13 @@ QDBusMessage tst_ControlService::call(const QString &interface, const QString &m
         QDBusMessage::createMethodCall(RunningInstance::ServiceName, RunningInstance::ObjectPath, interface, method);
     message.setArguments(arguments);
     return QDBusConnection(ClientBus).call(message, QDBus::BlockWithGui, 5000);
+}
+
+QVariant tst_ControlService::property(const QString &name)
+{
+    const QDBusMessage reply = call(QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
+                                    {RunningInstance::ControlInterface, name});
+    return reply.arguments().value(0).value<QDBusVariant>().variant();
 }
 
 void tst_ControlService::runClient(const QStringList &arguments, int *exitCode, QString *output)
@@ -417,6 +448,137 @@ void tst_ControlService::answersThroughTheSurfaceAlone()
     QCOMPARE(status.remaining, -1);
     QCOMPARE(window.requests,
              (QStringList{"arm restart 2026-12-10T10:10:00", "postpone 600", "postpone 600", "activate", "disarm"}));
+}
+
+void tst_ControlService::conditionsAndDaily()
+{
+    QProcess sleeper;
+    sleeper.start(QStringLiteral("/usr/bin/sleep"), {QStringLiteral("60")});
+    QVERIFY(sleeper.waitForStarted(5000));
+    const QString pid = QString::number(sleeper.processId());
+    FullService service(QTime(10, 0));
+    Fixture &f = service.window;
+    CountdownSurface &surface = f.window->surface();
+    QCOMPARE(property(QStringLiteral("Condition")).toString(), QString());
+    QCOMPARE(property(QStringLiteral("Daily")).toString(), QString());
+
+    const QString control = RunningInstance::ControlInterface;
+    QDBusMessage reply = call(control, QStringLiteral("ArmWhenEnds"), {"restart", pid, "2026-12-10T11:00:00"});
+    QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
+    QVERIFY(f.option(1)->isChecked());
+    QCOMPARE(surface.deadline(), QDateTime(Today, QTime(11, 0)));
+    QCOMPARE(property(QStringLiteral("Condition")).toString(), QStringLiteral("when process %1 ends").arg(pid));
+    f.run(5);
+    sleeper.kill();
+    sleeper.waitForFinished(5000);
+    QTRY_COMPARE(property(QStringLiteral("Condition")).toString(),
+                 QStringLiteral("met: when process %1 ends").arg(pid));
+    QCOMPARE(surface.deadline(), QDateTime(Today, QTime(10, 1, 5)));
+
+    const struct
+    {
+        const char *method;
+        QVariantList arguments;
+        const char *error;
+        const char *message;
+    } refused[] = {
+        {"ArmWhenEnds",
+         {"shutdown", "999999999", ""},
+         "org.vesperon.Vesperon1.Error.Refused",
+         "No process 999999999 runs."},
+        {"ArmWhenEnds",
+         {"shutdown", "/usr/bin/x", ""},
+         "org.freedesktop.DBus.Error.InvalidArgs",
+         "The process is a process id or a program name, not \"/usr/bin/x\"."},
+        {"ArmWhenEnds",
+         {"halt", pid, ""},
+         "org.freedesktop.DBus.Error.InvalidArgs",
+         "The action is \"shutdown\" or \"restart\", not \"halt\"."},
+        {"ArmWhenIdle",
+         {"shutdown", qlonglong(1800), ""},
+         "org.vesperon.Vesperon1.Error.Refused",
+         "This desktop does not tell how long it has been idle, so Vesperon cannot wait for it."},
+        {"ArmWhenIdle",
+         {"shutdown", qlonglong(0), ""},
+         "org.freedesktop.DBus.Error.InvalidArgs",
+         "The idle time is a positive number of seconds."},
+        {"SetDaily",
+         {"shutdown", "25:00"},
+         "org.freedesktop.DBus.Error.InvalidArgs",
+         "Cannot read the time \"25:00\" (try 23:30 or 7:05)."},
+        {"SkipNext", {}, "org.vesperon.Vesperon1.Error.Refused", "No daily shut down or restart is set."},
+        {"CancelDaily", {}, "org.vesperon.Vesperon1.Error.Refused", "No daily shut down or restart is set."},
+    };
+    for (const auto &r : refused) {
+        reply = call(control, QLatin1String(r.method), r.arguments);
+        QCOMPARE(reply.type(), QDBusMessage::ErrorMessage);
+        QCOMPARE(reply.errorName(), QLatin1String(r.error));
+        QCOMPARE(reply.errorMessage(), QLatin1String(r.message));
+    }
+    // Nothing refused changed the countdown.
+    QCOMPARE(surface.deadline(), QDateTime(Today, QTime(10, 1, 5)));
+
+    reply = call(control, QStringLiteral("SetDaily"), {"shutdown", "23:30"});
+    QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
+    QCOMPARE(property(QStringLiteral("Daily")).toString(), QStringLiteral("shutdown 23:30"));
+    QCOMPARE(property(QStringLiteral("Condition")).toString(), QString());
+    QCOMPARE(surface.deadline(), QDateTime(Today, QTime(23, 30)));
+    QVERIFY(QFile::exists(service.config.filePath(QStringLiteral("org.vesperon.Vesperon-daily.desktop"))));
+    QCOMPARE(call(control, QStringLiteral("SkipNext")).type(), QDBusMessage::ReplyMessage);
+    QCOMPARE(surface.deadline(), QDateTime(Today.addDays(1), QTime(23, 30)));
+    QCOMPARE(call(control, QStringLiteral("CancelDaily")).type(), QDBusMessage::ReplyMessage);
+    QCOMPARE(property(QStringLiteral("Daily")).toString(), QString());
+    QVERIFY(f.option(2)->isChecked());
+    QVERIFY(!QFile::exists(service.config.filePath(QStringLiteral("org.vesperon.Vesperon-daily.desktop"))));
+    QCOMPARE(f.requests(), QString());
+}
+
+void tst_ControlService::commandLineSetsConditionsAndDaily()
+{
+    QProcess sleeper;
+    sleeper.start(QStringLiteral("/usr/bin/sleep"), {QStringLiteral("60")});
+    QVERIFY(sleeper.waitForStarted(5000));
+    FullService service(QTime(10, 0));
+    Fixture &f = service.window;
+    const QDateTime now = QDateTime::currentDateTime();
+    f.time.setCurrentDateTime(now);
+    CountdownSurface &surface = f.window->surface();
+
+    int exitCode = -1;
+    QString output;
+    runClient({QStringLiteral("--when-ends"), QString::number(sleeper.processId())}, &exitCode, &output);
+    QCOMPARE(exitCode, 0);
+    QCOMPARE(service.condition.condition().kind, CountdownCondition::Condition::Kind::ProcessEnds);
+    QCOMPARE(service.condition.condition().pid, sleeper.processId());
+    QVERIFY(qAbs(surface.deadline().secsTo(now.addSecs(3600))) < 60);
+
+    runClient(
+        {QStringLiteral("--restart-in"), QStringLiteral("2h"), QStringLiteral("--when-idle"), QStringLiteral("30m")},
+        &exitCode, &output);
+    QCOMPARE(exitCode, 2);
+    QCOMPARE(output,
+             QStringLiteral("vesperon: This desktop does not tell how long it has been idle, so Vesperon "
+                            "cannot wait for it.\n"));
+
+    runClient({QStringLiteral("--daily-restart"), QStringLiteral("7:05"), QStringLiteral("--skip-next")}, &exitCode,
+              &output);
+    QCOMPARE(exitCode, 0);
+    QCOMPARE(service.daily.description(), QStringLiteral("restart 07:05"));
+    QCOMPARE(service.condition.condition().kind, CountdownCondition::Condition::Kind::None);
+    QVERIFY(service.daily.isOccurrenceArmed());
+    const QDateTime first = surface.deadline();
+    QVERIFY(now.secsTo(first) > 86400 - 60);
+
+    runClient({QStringLiteral("--skip-next")}, &exitCode, &output);
+    QCOMPARE(exitCode, 0);
+    QCOMPARE(surface.deadline(), first.addDays(1));
+
+    runClient({QStringLiteral("--no-daily")}, &exitCode, &output);
+    QCOMPARE(exitCode, 0);
+    QCOMPARE(service.daily.description(), QString());
+    QVERIFY(f.option(2)->isChecked());
+    sleeper.kill();
+    sleeper.waitForFinished(5000);
 }
 
 QTEST_MAIN(tst_ControlService)

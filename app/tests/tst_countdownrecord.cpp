@@ -3,6 +3,10 @@
 #include "surfacestandin.h"
 #include <countdownrecord.h>
 #include <countdownsurface.h>
+#include <deadlinetext.h>
+
+#include <QDir>
+#include <QFileInfo>
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -39,6 +43,9 @@ private Q_SLOTS:
     void noRecord();
     void whereItLives();
     void followsTheCountdown();
+    void keepsWhatElseTheCountdownKeeps_data();
+    void keepsWhatElseTheCountdownKeeps();
+    void extrasFollowTheirChanges();
     void aDeliberateEndClearsIt_data();
     void aDeliberateEndClearsIt();
 
@@ -143,6 +150,91 @@ void tst_CountdownRecord::followsTheCountdown()
     QCOMPARE(surface.postpone(600), QString());
     QCOMPARE(record.read()->deadline, deadline.addSecs(600));
     surface.disarm();
+    QVERIFY(!QFile::exists(m_path));
+}
+
+void tst_CountdownRecord::keepsWhatElseTheCountdownKeeps_data()
+{
+    using Kind = StartOptions::Condition::Kind;
+    QTest::addColumn<QByteArray>("lines");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("what"); // the process id, program name or idle seconds
+    QTest::addColumn<bool>("met");
+    QTest::addColumn<QString>("daily");
+    QTest::addColumn<QDate>("skipped");
+    QTest::addColumn<bool>("writtenAsRead");
+    QTest::newRow("none") << QByteArray() << int(Kind::None) << "" << false << "" << QDate() << true;
+    QTest::newRow("process") << QByteArray("condition=process 4242\n") << int(Kind::ProcessEnds) << "4242" << false
+                             << "" << QDate() << true;
+    QTest::newRow("program met") << QByteArray("condition=program ffmpeg x\ncondition-met=yes\n")
+                                 << int(Kind::ProgramEnds) << "ffmpeg x" << true << "" << QDate() << true;
+    QTest::newRow("idle, daily skipped") << QByteArray("condition=idle 1800\ndaily=restart 07:05\n"
+                                                       "daily-skipped=2026-12-25\n")
+                                         << int(Kind::Idle) << "1800" << false << "restart 07:05" << QDate(2026, 12, 25)
+                                         << true;
+    QTest::newRow("daily") << QByteArray("daily=shutdown 23:30\n") << int(Kind::None) << "" << false << "shutdown 23:30"
+                           << QDate() << true;
+    // A newer Vesperon's lines and lines not understood are passed over; the countdown stands.
+    QTest::newRow("unknown lines") << QByteArray("colour=red\ncondition=moon full\ncondition-met=yes\n"
+                                                 "daily=halt 23:30\ndaily=shutdown 25:00\n")
+                                   << int(Kind::None) << "" << false << "" << QDate() << false;
+    QTest::newRow("no process id") << QByteArray("condition=process -1\n") << int(Kind::None) << "" << false << ""
+                                   << QDate() << false;
+}
+
+void tst_CountdownRecord::keepsWhatElseTheCountdownKeeps()
+{
+    QFETCH(QByteArray, lines);
+    QFETCH(int, kind);
+    QFETCH(QString, what);
+    QFETCH(bool, met);
+    QFETCH(QString, daily);
+    QFETCH(QDate, skipped);
+    QFETCH(bool, writtenAsRead);
+    const QByteArray head("Vesperon countdown 1\naction=shutdown\ndeadline=2026-12-24T23:30:00+01:00\n");
+    QVERIFY(QDir().mkpath(QFileInfo(m_path).path()));
+    writeFile(m_path, head + lines);
+    CountdownRecord record(m_path);
+    const std::optional<CountdownRecord::Entry> read = record.read();
+    QVERIFY(read);
+    QCOMPARE(read->deadline, QDateTime(QDate(2026, 12, 24), QTime(23, 30)));
+    QCOMPARE(int(read->condition.kind), kind);
+    const QString found = read->condition.kind == StartOptions::Condition::Kind::ProgramEnds
+        ? read->condition.programName
+        : read->condition.kind == StartOptions::Condition::Kind::ProcessEnds ? QString::number(read->condition.pid)
+        : read->condition.kind == StartOptions::Condition::Kind::Idle ? QString::number(read->condition.idleSeconds)
+                                                                      : QString();
+    QCOMPARE(found, what);
+    QCOMPARE(read->conditionMet, met);
+    QCOMPARE(read->dailyTime.isValid() ? DeadlineText::actionName(read->dailyAction) + u' '
+                     + read->dailyTime.toString(QStringLiteral("HH:mm"))
+                                       : QString(),
+             daily);
+    QCOMPARE(read->dailySkippedThrough, skipped);
+    QVERIFY(record.write(*read));
+    if (writtenAsRead)
+        QCOMPARE(contents(m_path), head + lines);
+    else
+        QCOMPARE(contents(m_path), head);
+}
+
+// What the countdown waits for and the daily schedule are written with it, again when they change.
+void tst_CountdownRecord::extrasFollowTheirChanges()
+{
+    CountdownSurface surface;
+    SurfaceStandIn window(surface);
+    CountdownRecord record(m_path);
+    StartOptions::Condition condition;
+    record.follow(surface, [&condition](CountdownRecord::Entry &entry) { entry.condition = condition; });
+    record.update();
+    QVERIFY(!QFile::exists(m_path));
+    QCOMPARE(surface.arm(Countdown::Action::ShutDown, QDateTime(QDate(2026, 12, 24), QTime(23, 30))), QString());
+    QVERIFY(!contents(m_path).contains("condition="));
+    condition = {StartOptions::Condition::Kind::ProgramEnds, 0, QStringLiteral("ffmpeg"), 0};
+    record.update();
+    QVERIFY(contents(m_path).endsWith("condition=program ffmpeg\n"));
+    surface.disarm();
+    record.update();
     QVERIFY(!QFile::exists(m_path));
 }
 

@@ -4,8 +4,15 @@
 #include <traymenu.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QMenu>
+#include <QProcess>
+#include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
+#include <QTreeWidget>
 
 namespace {
 const QDateTime Deadline(QDate(2026, 12, 10), QTime(23, 30));
@@ -22,6 +29,9 @@ private Q_SLOTS:
     void openMenuFollowsEachSecond();
     void actions_data();
     void actions();
+    void dailyItems_data();
+    void dailyItems();
+    void programChosen();
 
 private:
     struct Setup
@@ -135,6 +145,86 @@ void tst_TrayMenu::actions()
     s.action(qPrintable(action))->trigger();
     QTEST(s.standIn.requests, "asked");
     QTEST(s.window, "window");
+}
+
+void tst_TrayMenu::dailyItems_data()
+{
+    QTest::addColumn<QString>("daily");
+    QTest::addColumn<QString>("skip");
+    QTest::addColumn<QString>("cancel");
+    QTest::newRow("none") << ""
+                          << ""
+                          << "";
+    QTest::newRow("shut down") << "shutdown 23:30"
+                               << "Skip the next daily shut down"
+                               << "Cancel the daily shut down";
+    QTest::newRow("restart") << "restart 07:05"
+                             << "Skip the next daily restart"
+                             << "Cancel the daily restart";
+}
+
+void tst_TrayMenu::dailyItems()
+{
+    QFETCH(QString, daily);
+    QFETCH(QString, skip);
+    QFETCH(QString, cancel);
+    Setup s;
+    s.surface.setDaily(daily);
+    s.open();
+    QCOMPARE(s.action("skipDaily")->isVisible(), !daily.isEmpty());
+    QCOMPARE(s.action("cancelDaily")->isVisible(), !daily.isEmpty());
+    if (daily.isEmpty())
+        return;
+    QCOMPARE(s.action("skipDaily")->text(), skip);
+    QCOMPARE(s.action("cancelDaily")->text(), cancel);
+    QSignalSpy skipped(&s.surface, &CountdownSurface::skipDailyAsked);
+    QSignalSpy cancelled(&s.surface, &CountdownSurface::cancelDailyAsked);
+    s.action("skipDaily")->trigger();
+    QCOMPARE((QList<int>{int(skipped.count()), int(cancelled.count())}), (QList<int>{1, 0}));
+    s.action("cancelDaily")->trigger();
+    QCOMPARE((QList<int>{int(skipped.count()), int(cancelled.count())}), (QList<int>{1, 1}));
+    s.surface.setDaily(QString());
+    QVERIFY(!s.action("skipDaily")->isVisible());
+}
+
+// The dialog lists this user's programs with a process of the test's own among them; the one
+// chosen with the keys is asked for by its id.
+void tst_TrayMenu::programChosen()
+{
+    QProcess sleeper;
+    sleeper.start(QStringLiteral("/usr/bin/sleep"), {QStringLiteral("60")});
+    QVERIFY(sleeper.waitForStarted(5000));
+    const QString pid = QString::number(sleeper.processId());
+    Setup s;
+    QSignalSpy asked(&s.surface, &CountdownSurface::armWhenEndsAsked);
+    s.action("whenProgramEnds")->trigger();
+    QDialog *chooser = nullptr;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (widget->objectName() == QStringLiteral("processChooser") && widget->isVisible())
+            chooser = qobject_cast<QDialog *>(widget);
+    }
+    QVERIFY(chooser);
+    auto *list = chooser->findChild<QTreeWidget *>(QStringLiteral("processes"));
+    QVERIFY(list);
+    QPushButton *ok = chooser->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok);
+    QVERIFY(!ok->isEnabled());
+    const QList<QTreeWidgetItem *> found = list->findItems(pid, Qt::MatchExactly, 1);
+    QCOMPARE(found.size(), 1);
+    QCOMPARE(found.first()->text(0), QStringLiteral("sleep"));
+    // Own Vesperon is not offered.
+    QVERIFY(list->findItems(QString::number(QCoreApplication::applicationPid()), Qt::MatchExactly, 1).isEmpty());
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Home);
+    while (list->currentItem() != found.first()
+           && list->currentItem() != list->topLevelItem(list->topLevelItemCount() - 1))
+        QTest::keyClick(list, Qt::Key_Down);
+    QCOMPARE(list->currentItem(), found.first());
+    QVERIFY(ok->isEnabled());
+    QTest::keyClick(list, Qt::Key_Return);
+    QCOMPARE(asked.count(), 1);
+    QCOMPARE(asked.first().first().toLongLong(), sleeper.processId());
+    sleeper.kill();
+    sleeper.waitForFinished(5000);
 }
 
 QTEST_MAIN(tst_TrayMenu)
