@@ -4,9 +4,9 @@
 session bus (the system bus points where nothing answers), with a state folder of each test's own.
 
 The process is a sleep that the test starts and kills. Once it has ended, the countdown moves its
-deadline to one minute ahead, and the dry run's request comes once, a minute later: the program
-has no clock that a test could move on, so this test waits that minute out. A process that does not
-run is refused at once. CTest runs it with testsupport/ on PYTHONPATH.
+deadline to one minute ahead and no request comes at once; the minute itself runs as any
+countdown's last minute does (tst_countdowncondition moves the clock through it), so this test does
+not wait it out. A process that does not run is refused at once. CTest runs it with testsupport/ on PYTHONPATH.
 """
 import contextlib
 import datetime
@@ -92,7 +92,7 @@ class ConditionTest(unittest.TestCase):
             if vesperontest.is_session_end_request(line):
                 found.append((when, line))
 
-    def test_the_request_comes_once_a_minute_after_the_process_ended(self):
+    def test_the_deadline_moves_a_minute_ahead_once_the_process_ended(self):
         sleeper = self.stack.enter_context(vesperontest.running(["sleep", "300"]))
         program, lines = self.start("--when-ends", str(sleeper.pid))
         # Alone, the condition takes the deadline proposed in the window, an hour ahead.
@@ -102,18 +102,17 @@ class ConditionTest(unittest.TestCase):
         sleeper.kill()
         sleeper.wait(timeout=10)
         ended = time.monotonic()
-        moved = vesperontest.wait_until(lambda: self.deadline() - datetime.datetime.now()
-                                        < datetime.timedelta(minutes=2), 10, "the deadline did not move")
-        self.assertTrue(moved)
+        vesperontest.wait_until(lambda: self.deadline() - datetime.datetime.now() < datetime.timedelta(minutes=2), 10,
+                                "the deadline did not move")
         self.assertTrue(datetime.timedelta(seconds=55) < self.deadline() - datetime.datetime.now()
                         <= datetime.timedelta(seconds=61))
-
-        requests = self.requests(lines, ended + 70)
-        self.assertEqual([line for _, line in requests],
-                         ["vesperon: dry run: enable shutdown privilege", "vesperon: dry run: force shut down"])
-        self.assertGreater(requests[-1][0] - ended, 58)
-        # Nothing more comes after it.
-        self.assertEqual(self.requests(lines, time.monotonic() + 2), [])
+        self.assertEqual(self.property("Condition"), "met: when process %d ends" % sleeper.pid)
+        # The user still has the last word: no request comes at once, and disarming leaves none. (The
+        # request itself, a minute later, is the countdown's own; its test moves the clock on.)
+        self.assertEqual(self.requests(lines, ended + 3), [])
+        done = subprocess.run([BINARY, "--cancel"], env=self.env, capture_output=True, text=True, timeout=30)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertEqual(self.requests(lines, time.monotonic() + 1), [])
         self.assertIsNone(program.poll())
 
     def test_the_condition_outlives_a_killed_vesperon(self):
