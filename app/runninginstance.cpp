@@ -151,6 +151,7 @@ QString RunningInstance::status(Status *status)
     status->remaining = properties.value(QStringLiteral("Remaining"), -1).toLongLong();
     status->refusal = properties.value(QStringLiteral("Refusal")).toString();
     status->backstop = properties.value(QStringLiteral("Backstop")).toString();
+    status->condition = properties.value(QStringLiteral("Condition")).toString();
     return {};
 }
 
@@ -163,6 +164,10 @@ QString RunningInstance::statusText(const Status &status)
         text += QStringLiteral(", refused: ") + status.refusal;
     else if (status.remaining >= 0)
         text += QStringLiteral(", ") + remainingText(status.remaining) + QStringLiteral(" left");
+    if (status.condition.startsWith(QLatin1String("met: ")))
+        text += QStringLiteral(" (") + status.condition + QLatin1Char(')');
+    else if (!status.condition.isEmpty())
+        text += QStringLiteral(" or ") + status.condition;
     if (!status.backstop.isEmpty())
         text += QStringLiteral(", logind's backstop: ") + status.backstop;
     return text;

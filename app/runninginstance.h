@@ -31,8 +31,9 @@ public:
         QString action; // "shutdown", "restart", or empty
         QDateTime deadline;
         qint64 remaining = -1;
-        QString refusal;  // why the system refused the armed action, or empty
-        QString backstop; // the backstop logind holds ("a shut down at ..."), or empty
+        QString refusal;   // why the system refused the armed action, or empty
+        QString backstop;  // the backstop logind holds ("a shut down at ..."), or empty
+        QString condition; // what the countdown also waits for ("when ffmpeg ends", "met: ..."), or empty
     };
 
     explicit RunningInstance(const QDBusConnection &bus);
@@ -54,7 +55,8 @@ public:
     QString changeDaily(StartOptions::DailyChange change);
     QString status(Status *status);
     // The line --status prints: "disarmed", or "shutdown at 2026-12-10 23:30:00, 01:20:00 left",
-    // ", refused: <reason>" in place of the time left, and ", logind's backstop: a shut down at
+    // ", refused: <reason>" in place of the time left, " or when ffmpeg ends" (" (met: when ffmpeg
+    // ends)" once met) while a condition stands, and ", logind's backstop: a shut down at
     // 2026-12-10 23:35:00" when one is held.
     static QString statusText(const Status &status);
 

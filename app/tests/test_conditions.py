@@ -53,11 +53,7 @@ class ConditionTest(unittest.TestCase):
         return program, lines
 
     def name_owned(self):
-        reply = subprocess.run(["dbus-send", "--bus=" + self.bus.address, "--print-reply=literal",
-                                "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                "org.freedesktop.DBus.NameHasOwner", "string:" + NAME],
-                               capture_output=True, text=True, timeout=20)
-        return "true" in reply.stdout
+        return vesperontest.name_owned(self.bus, NAME)
 
     def property(self, name):
         reply = subprocess.run(["dbus-send", "--bus=" + self.bus.address, "--print-reply=literal", "--dest=" + NAME,

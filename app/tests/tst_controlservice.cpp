@@ -41,6 +41,8 @@ public:
     struct Listener;
 
 private Q_SLOTS:
+    void statusLine_data();
+    void statusLine();
     void initTestCase();
     void cleanupTestCase();
     void arm_data();
@@ -579,6 +581,49 @@ void tst_ControlService::commandLineSetsConditionsAndDaily()
     QVERIFY(f.option(2)->isChecked());
     sleeper.kill();
     sleeper.waitForFinished(5000);
+}
+
+void tst_ControlService::statusLine_data()
+{
+    QTest::addColumn<QString>("refusal");
+    QTest::addColumn<qint64>("remaining");
+    QTest::addColumn<QString>("condition");
+    QTest::addColumn<QString>("backstop");
+    QTest::addColumn<QString>("line");
+    const QString at = QStringLiteral("shutdown at 2026-12-10 23:30:00");
+    QTest::newRow("counting") << "" << qint64(4800) << ""
+                              << "" << at + ", 01:20:00 left";
+    QTest::newRow("days") << "" << qint64(266399) << ""
+                          << "" << at + ", 3 days 01:59:59 left";
+    QTest::newRow("refused") << "another user is logged in" << qint64(0) << ""
+                             << "" << at + ", refused: another user is logged in";
+    QTest::newRow("a condition") << "" << qint64(4800) << "when ffmpeg ends"
+                                 << "" << at + ", 01:20:00 left or when ffmpeg ends";
+    QTest::newRow("a condition met") << "" << qint64(59) << "met: when ffmpeg ends"
+                                     << "" << at + ", 00:00:59 left (met: when ffmpeg ends)";
+    QTest::newRow("a backstop") << "" << qint64(4800) << "after 30 minutes idle"
+                                << "a shut down at 2026-12-10 23:35:00"
+                                << at
+            + ", 01:20:00 left or after 30 minutes idle, logind's backstop: a shut down at "
+              "2026-12-10 23:35:00";
+}
+
+void tst_ControlService::statusLine()
+{
+    RunningInstance::Status status;
+    QCOMPARE(RunningInstance::statusText(status), QStringLiteral("disarmed"));
+    status.armed = true;
+    status.action = QStringLiteral("shutdown");
+    status.deadline = QDateTime(QDate(2026, 12, 10), QTime(23, 30));
+    QFETCH(QString, refusal);
+    QFETCH(qint64, remaining);
+    QFETCH(QString, condition);
+    QFETCH(QString, backstop);
+    status.refusal = refusal;
+    status.remaining = remaining;
+    status.condition = condition;
+    status.backstop = backstop;
+    QTEST(RunningInstance::statusText(status), "line");
 }
 
 QTEST_MAIN(tst_ControlService)
