@@ -31,6 +31,7 @@ import subprocess
 import tempfile
 import threading
 import time
+import unittest
 import zlib
 from dataclasses import dataclass
 
@@ -544,6 +545,46 @@ _WATCHER_INTROSPECTION = os.path.join(os.path.dirname(os.path.abspath(__file__))
 def _has_owner(connection, name):
     return bool(connection.call_blocking("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
                                          "NameHasOwner", "s", [name]))
+
+
+class DryRunTest(unittest.TestCase):
+    """A test of the real program (binary, set by the test's module) as a dry run, offscreen, on a
+    private session bus of each test's own (the system bus points where nothing answers), with a
+    scratch folder of each test's own for its runtime, state and configuration folders."""
+
+    binary = None
+    NAME = "org.vesperon.Vesperon"
+
+    def setUp(self):
+        self.stack = contextlib.ExitStack()
+        self.addCleanup(self.stack.close)
+        folder = self.stack.enter_context(scratch_folder())
+        self.bus = self.stack.enter_context(private_bus("session"))
+        self.env = private_environment(folder, session_bus=self.bus)
+        self.env.update(QT_QPA_PLATFORM="offscreen")
+
+    def start(self, *arguments):
+        """A Vesperon in a dry run, once it owns its name (stdout and stderr as text pipes)."""
+        program = self.stack.enter_context(running(
+            [self.binary, "--dry-run", *arguments], env=self.env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+            text=True))
+        wait_until(lambda: program.poll() is not None or self.name_owned(), 30, "Vesperon never took its name")
+        if program.poll() is not None:
+            self.fail("Vesperon ended: " + program.stderr.read())
+        return program
+
+    def name_owned(self):
+        return name_owned(self.bus, self.NAME)
+
+    def kill(self, program):
+        program.send_signal(signal.SIGKILL)
+        program.wait(timeout=10)
+        wait_until(lambda: not self.name_owned(), 10, "the name outlived the killed Vesperon")
+
+    def status(self):
+        """--status of a second start: (exit code, what it printed)."""
+        done = subprocess.run([self.binary, "--status"], env=self.env, capture_output=True, text=True, timeout=30)
+        return done.returncode, done.stdout
 
 
 def name_owned(bus, name):

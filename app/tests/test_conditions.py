@@ -8,11 +8,9 @@ deadline to one minute ahead and no request comes at once; the minute itself run
 countdown's last minute does (tst_countdowncondition moves the clock through it), so this test does
 not wait it out. A process that does not run is refused at once. CTest runs it with testsupport/ on PYTHONPATH.
 """
-import contextlib
 import datetime
 import os
 import queue
-import signal
 import subprocess
 import sys
 import threading
@@ -22,50 +20,30 @@ import unittest
 import vesperontest
 
 BINARY = sys.argv.pop(1) if len(sys.argv) > 1 else "build/bin/Vesperon"
-NAME = "org.vesperon.Vesperon"
 
 
-class ConditionTest(unittest.TestCase):
-    def setUp(self):
-        self.stack = contextlib.ExitStack()
-        self.addCleanup(self.stack.close)
-        folder = self.stack.enter_context(vesperontest.scratch_folder())
-        self.bus = self.stack.enter_context(vesperontest.private_bus("session"))
-        self.env = vesperontest.private_environment(folder, session_bus=self.bus)
-        self.env.update(QT_QPA_PLATFORM="offscreen")
+class ConditionTest(vesperontest.DryRunTest):
+    binary = BINARY
 
     def start(self, *arguments):
         """A Vesperon in a dry run, once it owns its name; gives the process and a queue of its
-        stdout lines, each with the monotonic time it came."""
-        program = self.stack.enter_context(vesperontest.running(
-            [BINARY, "--dry-run", *arguments], env=self.env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-            text=True))
+        stdout lines, each with the monotonic time it was read."""
+        program = super().start(*arguments)
         lines = queue.Queue()
 
         def read():
             for line in program.stdout:
                 lines.put((time.monotonic(), line.rstrip("\n")))
         threading.Thread(target=read, daemon=True).start()
-        vesperontest.wait_until(lambda: program.poll() is not None or self.name_owned(), 30,
-                                "Vesperon never took its name")
-        if program.poll() is not None:
-            self.fail("Vesperon ended: " + program.stderr.read())
         return program, lines
 
-    def name_owned(self):
-        return vesperontest.name_owned(self.bus, NAME)
-
     def property(self, name):
-        reply = subprocess.run(["dbus-send", "--bus=" + self.bus.address, "--print-reply=literal", "--dest=" + NAME,
+        reply = subprocess.run(["dbus-send", "--bus=" + self.bus.address, "--print-reply=literal",
+                                "--dest=" + self.NAME,
                                 "/org/vesperon/Vesperon", "org.freedesktop.DBus.Properties.Get",
                                 "string:org.vesperon.Vesperon1", "string:" + name],
                                capture_output=True, text=True, timeout=20)
         return reply.stdout.strip().removeprefix("variant").strip()
-
-    def kill(self, program):
-        program.send_signal(signal.SIGKILL)
-        program.wait(timeout=10)
-        vesperontest.wait_until(lambda: not self.name_owned(), 10, "the name outlived the killed Vesperon")
 
     def deadline(self):
         done = subprocess.run([BINARY, "--status"], env=self.env, capture_output=True, text=True, timeout=30)

@@ -7,7 +7,6 @@ A Vesperon that was killed while armed leaves its countdown's record behind, and
 restores the countdown; one that was disarmed leaves none. A record whose deadline passed while no
 Vesperon ran is told on stderr and never carried out. CTest runs it with testsupport/ on PYTHONPATH.
 """
-import contextlib
 import datetime
 import os
 import signal
@@ -19,40 +18,14 @@ import unittest
 import vesperontest
 
 BINARY = sys.argv.pop(1) if len(sys.argv) > 1 else "build/bin/Vesperon"
-NAME = "org.vesperon.Vesperon"
 
 
-class CountdownRecordTest(unittest.TestCase):
+class CountdownRecordTest(vesperontest.DryRunTest):
+    binary = BINARY
+
     def setUp(self):
-        self.stack = contextlib.ExitStack()
-        self.addCleanup(self.stack.close)
-        folder = self.stack.enter_context(vesperontest.scratch_folder())
-        self.bus = self.stack.enter_context(vesperontest.private_bus("session"))
-        self.env = vesperontest.private_environment(folder, session_bus=self.bus)
-        self.env.update(QT_QPA_PLATFORM="offscreen")
+        super().setUp()
         self.record = os.path.join(self.env["XDG_STATE_HOME"], "vesperon", "countdown-dry-run")
-
-    def start(self, *arguments):
-        """A Vesperon in a dry run, once it owns its name; gives the process."""
-        program = self.stack.enter_context(vesperontest.running(
-            [BINARY, "--dry-run", *arguments], env=self.env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-            text=True))
-        vesperontest.wait_until(lambda: program.poll() is not None or self.name_owned(), 30,
-                                "Vesperon never took its name")
-        self.assertIsNone(program.poll(), "Vesperon ended")
-        return program
-
-    def name_owned(self):
-        return vesperontest.name_owned(self.bus, NAME)
-
-    def status(self):
-        done = subprocess.run([BINARY, "--status"], env=self.env, capture_output=True, text=True, timeout=30)
-        return done.returncode, done.stdout
-
-    def kill(self, program):
-        program.send_signal(signal.SIGKILL)
-        program.wait(timeout=10)
-        vesperontest.wait_until(lambda: not self.name_owned(), 10, "the name outlived the killed Vesperon")
 
     def test_a_killed_vesperon_is_restored(self):
         first = self.start("--shutdown-in", "2h")
