@@ -3,6 +3,7 @@
 
 #include "dailyschedule.h"
 #include "deadlinetext.h"
+#include "userfolders.h"
 
 #include <QDir>
 #include <QFile>
@@ -48,10 +49,7 @@ AutostartEntry::AutostartEntry(const QString &filePath, bool dryRun)
 
 AutostartEntry AutostartEntry::ofThisUser(bool dryRun)
 {
-    QString configHome = qEnvironmentVariable("XDG_CONFIG_HOME");
-    if (configHome.isEmpty() || QDir::isRelativePath(configHome))
-        configHome = QDir::homePath() + QStringLiteral("/.config");
-    return AutostartEntry(configHome + QStringLiteral("/autostart/org.vesperon.Vesperon-daily")
+    return AutostartEntry(UserFolders::configHome() + QStringLiteral("/autostart/org.vesperon.Vesperon-daily")
                               + (dryRun ? QStringLiteral("-dry-run.desktop") : QStringLiteral(".desktop")),
                           dryRun);
 }

@@ -77,11 +77,10 @@ QString ControlService::backstop() const
 
 QVariantMap ControlService::properties() const
 {
-    return {{QStringLiteral("Armed"), armed()},       {QStringLiteral("Action"), action()},
-            {QStringLiteral("Deadline"), deadline()}, {QStringLiteral("Remaining"), remaining()},
-            {QStringLiteral("Refusal"), refusal()},   {QStringLiteral("Backstop"), backstop()},
-            {QStringLiteral("Condition"), condition()},
-            {QStringLiteral("Daily"), daily()}};
+    return {{QStringLiteral("Armed"), armed()},         {QStringLiteral("Action"), action()},
+            {QStringLiteral("Deadline"), deadline()},   {QStringLiteral("Remaining"), remaining()},
+            {QStringLiteral("Refusal"), refusal()},     {QStringLiteral("Backstop"), backstop()},
+            {QStringLiteral("Condition"), condition()}, {QStringLiteral("Daily"), daily()}};
 }
 
 void ControlService::attach(CountdownCondition &condition, DailyKeeper &daily)

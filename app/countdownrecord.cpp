@@ -4,6 +4,7 @@
 #include "countdownsurface.h"
 #include "dailyschedule.h"
 #include "deadlinetext.h"
+#include "userfolders.h"
 
 #include <QDir>
 #include <QFile>
@@ -65,10 +66,7 @@ CountdownRecord::CountdownRecord(const QString &filePath, QObject *parent)
 
 QString CountdownRecord::defaultPath(bool dryRun)
 {
-    QString stateHome = qEnvironmentVariable("XDG_STATE_HOME");
-    if (stateHome.isEmpty() || QDir::isRelativePath(stateHome))
-        stateHome = QDir::homePath() + QStringLiteral("/.local/state");
-    return stateHome + QStringLiteral("/vesperon/")
+    return UserFolders::stateHome() + QStringLiteral("/vesperon/")
         + (dryRun ? QStringLiteral("countdown-dry-run") : QStringLiteral("countdown"));
 }
 
