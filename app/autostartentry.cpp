@@ -14,6 +14,7 @@
 
 namespace {
 const QByteArray ScheduleKey = QByteArrayLiteral("X-Vesperon-Daily=");
+const QByteArray SkippedKey = QByteArrayLiteral("X-Vesperon-Daily-Skipped=");
 constexpr qint64 LargestFile = 16 * 1024;
 
 // One argument of an Exec line, quoted where the desktop entry rules want it, and then escaped as
@@ -72,8 +73,11 @@ QByteArray AutostartEntry::contents(const Schedule &schedule, const QString &pro
                            "Terminal=false\n"
                            "NoDisplay=true\n"
                            "X-GNOME-Autostart-enabled=true\n");
-    return text.toUtf8() + ScheduleKey + DeadlineText::actionName(schedule.action).toUtf8() + ' ' + time.toUtf8()
-        + '\n';
+    QByteArray bytes =
+        text.toUtf8() + ScheduleKey + DeadlineText::actionName(schedule.action).toUtf8() + ' ' + time.toUtf8() + '\n';
+    if (schedule.skippedThrough.isValid())
+        bytes += SkippedKey + schedule.skippedThrough.toString(Qt::ISODate).toUtf8() + '\n';
+    return bytes;
 }
 
 bool AutostartEntry::write(const Schedule &schedule, const QString &program)
@@ -104,17 +108,23 @@ std::optional<AutostartEntry::Schedule> AutostartEntry::read() const
     const QList<QByteArray> lines = file.read(LargestFile).split('\n');
     if (lines.value(0) != "[Desktop Entry]")
         return std::nullopt;
+    std::optional<Schedule> schedule;
+    QDate skippedThrough;
     for (const QByteArray &line : lines) {
-        if (!line.startsWith(ScheduleKey))
+        if (line.startsWith(SkippedKey))
+            skippedThrough = QDate::fromString(QString::fromUtf8(line.mid(SkippedKey.size())), Qt::ISODate);
+        if (!line.startsWith(ScheduleKey) || schedule)
             continue;
         const QList<QByteArray> words = line.mid(ScheduleKey.size()).split(' ');
         const std::optional<Action> action = DeadlineText::actionNamed(QString::fromUtf8(words.value(0)));
         const QTime time = DailySchedule::parseTime(QString::fromUtf8(words.value(1)));
         if (words.size() != 2 || !action || !time.isValid())
             return std::nullopt;
-        return Schedule{*action, time};
+        schedule = Schedule{*action, time, {}};
     }
-    return std::nullopt;
+    if (schedule)
+        schedule->skippedThrough = skippedThrough;
+    return schedule;
 }
 
 bool AutostartEntry::remove()

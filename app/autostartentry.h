@@ -4,6 +4,7 @@
 #include "countdown.h"
 
 #include <QByteArray>
+#include <QDate>
 #include <QString>
 #include <QTime>
 
@@ -18,8 +19,9 @@
 //
 // Only that one file of the folder is ever written or removed: it is written whole through a
 // temporary file beside it (QSaveFile), and a symbolic link found at its name is replaced, never
-// followed. Besides the keys of a desktop entry it holds "X-Vesperon-Daily=shutdown 23:30", which
-// read() gives back.
+// followed. Besides the keys of a desktop entry it holds "X-Vesperon-Daily=shutdown 23:30" and,
+// while an evening is skipped, "X-Vesperon-Daily-Skipped=2026-12-13", which read() gives back: a
+// login on a skipped evening does not arm it again.
 class AutostartEntry final
 {
 public:
@@ -29,6 +31,8 @@ public:
     {
         Action action = Action::ShutDown;
         QTime time; // to the minute
+        // The last date whose occurrence is skipped (DailySchedule::skippedThrough); invalid: none.
+        QDate skippedThrough;
     };
 
     AutostartEntry(const QString &filePath, bool dryRun);

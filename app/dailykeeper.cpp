@@ -30,8 +30,10 @@ DailyKeeper::DailyKeeper(CountdownSurface &surface, const AutostartEntry &entry,
         if (!m_occurrence.isValid())
             return;
         // That evening only: the schedule goes on once its moment has passed.
-        if (m_occurrence > m_time->currentDateTime())
+        if (m_occurrence > m_time->currentDateTime()) {
             m_schedule.skipNext();
+            writeEntry();
+        }
         m_waitUntil = m_occurrence;
         m_occurrence = {};
         Q_EMIT changed();
@@ -54,7 +56,11 @@ QString DailyKeeper::set(Countdown::Action action, const QTime &time, bool skipN
 {
     if (!time.isValid())
         return QStringLiteral("The daily time is not a time of day.");
+    const std::optional<AutostartEntry::Schedule> before = m_entry.read();
     m_schedule.set(action, time);
+    // The entry starts Vesperon with this very option at login: an evening skipped stays skipped.
+    if (before && before->action == action && before->time == m_schedule.time())
+        m_schedule.setSkippedThrough(before->skippedThrough);
     if (skipNext)
         m_schedule.skipNext();
     m_waitUntil = {};
@@ -62,7 +68,7 @@ QString DailyKeeper::set(Countdown::Action action, const QTime &time, bool skipN
         m_schedule.clear();
         return refusal;
     }
-    if (!m_entry.write({action, m_schedule.time()}, m_program)) {
+    if (!writeEntry()) {
         const QString path = m_entry.filePath();
         cancel();
         return QStringLiteral("The autostart entry %1 could not be written.").arg(path);
@@ -77,8 +83,10 @@ QString DailyKeeper::skipNext()
     if (!m_schedule.isSet())
         return QStringLiteral("No daily shut down or restart is set.");
     // An occurrence whose moment has passed (it was postponed) is skipped by arming the next.
-    if (!m_occurrence.isValid() || m_occurrence > m_time->currentDateTime())
+    if (!m_occurrence.isValid() || m_occurrence > m_time->currentDateTime()) {
         m_schedule.skipNext();
+        writeEntry();
+    }
     m_waitUntil = {};
     const QString refusal = armNext();
     Q_EMIT changed();
@@ -132,6 +140,11 @@ bool DailyKeeper::armNextIfDue()
         return false;
     m_waitUntil = {};
     return armNext().isEmpty();
+}
+
+bool DailyKeeper::writeEntry()
+{
+    return m_entry.write({m_schedule.action(), m_schedule.time(), m_schedule.skippedThrough()}, m_program);
 }
 
 QString DailyKeeper::armNext()

@@ -69,6 +69,8 @@ Q_SIGNALS:
 
 private:
     QString armNext();
+    // Writes the autostart entry with the schedule and the evenings skipped.
+    bool writeEntry();
 
     CountdownSurface &m_surface;
     AutostartEntry m_entry;

@@ -204,11 +204,13 @@ int main(int argc, char *argv[])
         }
     }
     // The daily schedule outlives Vesperon in its autostart entry, with the evenings skipped as the
-    // countdown's record kept them.
+    // entry or the countdown's record kept them.
     if (options.dailyChange() != StartOptions::DailyChange::Set) {
         if (const std::optional<AutostartEntry::Schedule> schedule = AutostartEntry::ofThisUser(dryRun).read()) {
             const bool same = kept && kept->dailyTime == schedule->time && kept->dailyAction == schedule->action;
-            daily.restore(schedule->action, schedule->time, same ? kept->dailySkippedThrough : QDate());
+            daily.restore(schedule->action, schedule->time,
+                          same ? std::max(kept->dailySkippedThrough, schedule->skippedThrough)
+                               : schedule->skippedThrough);
         }
     }
 

@@ -143,7 +143,8 @@ void tst_AutostartEntry::writtenValidAndStarted()
 
     const AutostartEntry entry = AutostartEntry::ofThisUser(dryRun);
     AutostartEntry writer = entry;
-    QVERIFY(writer.write({action, time}, program));
+    // With an evening skipped, which a desktop's own checks must take as well.
+    QVERIFY(writer.write({action, time, QDate(2026, 12, 10)}, program));
     QFile file(entry.filePath());
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
@@ -153,6 +154,7 @@ void tst_AutostartEntry::writtenValidAndStarted()
     QVERIFY(read);
     QCOMPARE(read->action, action);
     QCOMPARE(read->time, time);
+    QCOMPARE(read->skippedThrough, QDate(2026, 12, 10));
 
     QProcess validate;
     validate.setProcessChannelMode(QProcess::MergedChannels);
@@ -202,9 +204,9 @@ void tst_AutostartEntry::touchesNoOtherFile()
 
     AutostartEntry real = AutostartEntry::ofThisUser(false);
     AutostartEntry rehearsal = AutostartEntry::ofThisUser(true);
-    QVERIFY(real.write({Action::ShutDown, QTime(23, 30)}, QStringLiteral("/usr/bin/vesperon")));
-    QVERIFY(rehearsal.write({Action::Restart, QTime(22, 0)}, QStringLiteral("/usr/bin/vesperon")));
-    QVERIFY(real.write({Action::Restart, QTime(21, 0)}, QStringLiteral("/usr/bin/vesperon")));
+    QVERIFY(real.write({Action::ShutDown, QTime(23, 30), {}}, QStringLiteral("/usr/bin/vesperon")));
+    QVERIFY(rehearsal.write({Action::Restart, QTime(22, 0), {}}, QStringLiteral("/usr/bin/vesperon")));
+    QVERIFY(real.write({Action::Restart, QTime(21, 0), {}}, QStringLiteral("/usr/bin/vesperon")));
 
     QMap<QString, QByteArray> expected = others;
     QFile realFile(real.filePath());
@@ -234,7 +236,7 @@ void tst_AutostartEntry::linkAtItsNameIsReplaced()
     QVERIFY(QFile::link(elsewhere, entry.filePath()));
     QVERIFY(!entry.read());
 
-    QVERIFY(entry.write({Action::ShutDown, QTime(23, 30)}, QStringLiteral("/usr/bin/vesperon")));
+    QVERIFY(entry.write({Action::ShutDown, QTime(23, 30), {}}, QStringLiteral("/usr/bin/vesperon")));
     QVERIFY(!QFileInfo(entry.filePath()).isSymLink());
     QVERIFY(entry.read());
     QFile target(elsewhere);
@@ -271,15 +273,15 @@ void tst_AutostartEntry::whatIsNotAnEntry()
 void tst_AutostartEntry::writeRefused()
 {
     AutostartEntry entry = AutostartEntry::ofThisUser(false);
-    QVERIFY(!entry.write({Action::ShutDown, QTime()}, QStringLiteral("/usr/bin/vesperon")));
-    QVERIFY(!entry.write({Action::ShutDown, QTime(23, 30)}, QString()));
-    QVERIFY(!entry.write({Action::ShutDown, QTime(23, 30)}, QStringLiteral("/usr/bin/vesperon\nExec=-3")));
-    QVERIFY(!entry.write({Action::ShutDown, QTime(23, 30)}, QStringLiteral("/opt/100%vesperon")));
+    QVERIFY(!entry.write({Action::ShutDown, QTime(), {}}, QStringLiteral("/usr/bin/vesperon")));
+    QVERIFY(!entry.write({Action::ShutDown, QTime(23, 30), {}}, QString()));
+    QVERIFY(!entry.write({Action::ShutDown, QTime(23, 30), {}}, QStringLiteral("/usr/bin/vesperon\nExec=-3")));
+    QVERIFY(!entry.write({Action::ShutDown, QTime(23, 30), {}}, QStringLiteral("/opt/100%vesperon")));
     QVERIFY(!QFile::exists(entry.filePath()));
 
     // A file where the autostart folder should be.
     QVERIFY(writeFile(autostartFolder(), "not a folder"));
-    QVERIFY(!entry.write({Action::ShutDown, QTime(23, 30)}, QStringLiteral("/usr/bin/vesperon")));
+    QVERIFY(!entry.write({Action::ShutDown, QTime(23, 30), {}}, QStringLiteral("/usr/bin/vesperon")));
     QFile file(autostartFolder());
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), QByteArray("not a folder"));

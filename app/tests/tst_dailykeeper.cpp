@@ -44,6 +44,8 @@ private Q_SLOTS:
     void carriedOutArmsTheNextDay();
     void anotherCountdownIsLeftAlone();
     void acrossARestart();
+    void aSkippedEveningOutlivesALogin_data();
+    void aSkippedEveningOutlivesALogin();
 
 private:
     AutostartEntry entry() const
@@ -245,6 +247,47 @@ void tst_DailyKeeper::acrossARestart()
     DailyKeeper restored(another, entry(), Program, &time);
     restored.restore(Action::ShutDown, QTime(23, 30), Day.addDays(1));
     QCOMPARE(otherWindow.requests, QStringList{armText(Action::ShutDown, QDateTime(Day.addDays(2), QTime(23, 30)))});
+}
+
+void tst_DailyKeeper::aSkippedEveningOutlivesALogin_data()
+{
+    QTest::addColumn<QString>("skippedBy");
+    QTest::addColumn<QTime>("login");
+    QTest::addColumn<QDateTime>("armed");
+    const QDateTime tomorrow(Day.addDays(1), QTime(23, 30));
+    QTest::newRow("disarmed, same evening") << "disarm" << QTime(22, 30) << tomorrow;
+    QTest::newRow("--skip-next, same evening") << "skip" << QTime(22, 30) << tomorrow;
+    QTest::newRow("disarmed, next morning") << "disarm" << QTime(8, 0) << tomorrow;
+}
+
+// Vesperon ends with the session; the autostart entry starts it with the schedule's option at the
+// next login. An evening that was skipped stays skipped.
+void tst_DailyKeeper::aSkippedEveningOutlivesALogin()
+{
+    QFETCH(QString, skippedBy);
+    QFETCH(QTime, login);
+    QFETCH(QDateTime, armed);
+    ManualTimeSource time(QDateTime(Day, QTime(22, 0)));
+    {
+        CountdownSurface surface;
+        SurfaceStandIn window(surface);
+        DailyKeeper keeper(surface, entry(), Program, &time);
+        QCOMPARE(keeper.set(Action::ShutDown, QTime(23, 30)), QString());
+        if (skippedBy == u"disarm")
+            surface.disarm();
+        else
+            QCOMPARE(keeper.skipNext(), QString());
+    }
+    QCOMPARE(entry().read()->skippedThrough, Day);
+    time.setCurrentDateTime(QDateTime(login < QTime(12, 0) ? Day.addDays(1) : Day, login));
+    CountdownSurface surface;
+    SurfaceStandIn window(surface);
+    DailyKeeper keeper(surface, entry(), Program, &time);
+    QCOMPARE(keeper.set(Action::ShutDown, QTime(23, 30)), QString());
+    QCOMPARE(window.requests, QStringList{armText(Action::ShutDown, armed)});
+    // Another time of day is another schedule: nothing of the old one is skipped.
+    QCOMPARE(keeper.set(Action::ShutDown, QTime(23, 45)), QString());
+    QCOMPARE(entry().read()->skippedThrough, QDate());
 }
 
 QTEST_MAIN(tst_DailyKeeper)
