@@ -37,7 +37,8 @@ docked icons for years) or "xfce" (xfce4-panel with its notification area, which
 StatusNotifierItem icons as well as docked ones, on a private session bus with its own settings).
 Then the tray host's CPU (all processes of the host) is measured over the same seconds and shown
 beside each program's. With --minimised the window is minimised once shown (the window manager JWM
-runs for that; with a tray Vesperon's window goes into the tray) before anything is measured.
+runs for that; with a tray Vesperon's window goes into the tray) before anything is measured; the
+start is then timed to the first visible window of the process, polled, and is less exact.
 """
 import argparse
 import contextlib
@@ -213,14 +214,19 @@ def start_one(command, title, args):
         started = time.monotonic()
         with vesperontest.running(command, env=env, stdout=subprocess.DEVNULL,
                                   stderr=subprocess.DEVNULL) as program:
-            mapped = watch.wait_for(title, program)
+            if args.minimised:
+                # Under a window manager the window is mapped inside its frame, out of the MapWatch's
+                # sight: the time to a visible window is polled, and so less exact.
+                subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--pid", str(program.pid)],
+                               env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60, check=True)
+                mapped = time.monotonic()
+                time.sleep(1)
+                subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(program.pid), "windowminimize"],
+                               env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=20)
+            else:
+                mapped = watch.wait_for(title, program)
             if mapped is None:
                 raise RuntimeError("%s showed no window %r" % (command[0], title))
-            if args.minimised:
-                time.sleep(1)
-                subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--pid", str(program.pid),
-                                "windowminimize"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                               timeout=20)
             time.sleep(args.settle)
             rss, anonymous = memory_kib(program.pid)
             cpu_before, switches_before = cpu_and_wakeups(program.pid)
