@@ -547,6 +547,39 @@ def _has_owner(connection, name):
                                          "NameHasOwner", "s", [name]))
 
 
+class PrintedLines:
+    """The lines a process prints on a stream, each with the time.monotonic() it was read, collected
+    by a thread of their own as they come."""
+
+    def __init__(self, stream):
+        self.timed = []
+        threading.Thread(target=self._read, args=(stream,), daemon=True).start()
+
+    def _read(self, stream):
+        with stream:
+            for line in stream:
+                self.timed.append((time.monotonic(), line.rstrip("\n")))
+
+    @property
+    def lines(self):
+        return [line for _, line in self.timed]
+
+    def first(self, text):
+        """When the line was first read; None while it has not been."""
+        return next((at for at, line in self.timed if line == text), None)
+
+    def requests(self):
+        """The session-end requests among the lines (is_session_end_request())."""
+        return [line for line in self.lines if is_session_end_request(line)]
+
+    def wait_for(self, line, timeout=20):
+        deadline = time.monotonic() + timeout
+        while line not in self.lines:
+            if time.monotonic() > deadline:
+                raise AssertionError(f"{line!r} not printed; printed: {self.lines}")
+            time.sleep(0.05)
+
+
 class DryRunTest(unittest.TestCase):
     """A test of the real program (binary, set by the test's module) as a dry run, offscreen, on a
     private session bus of each test's own (the system bus points where nothing answers), with a

@@ -10,10 +10,8 @@ not wait it out. A process that does not run is refused at once. CTest runs it w
 """
 import datetime
 import os
-import queue
 import subprocess
 import sys
-import threading
 import time
 import unittest
 
@@ -26,16 +24,9 @@ class ConditionTest(vesperontest.DryRunTest):
     binary = BINARY
 
     def start(self, *arguments):
-        """A Vesperon in a dry run, once it owns its name; gives the process and a queue of its
-        stdout lines, each with the monotonic time it was read."""
+        """A Vesperon in a dry run, once it owns its name; gives the process and its stdout lines."""
         program = super().start(*arguments)
-        lines = queue.Queue()
-
-        def read():
-            for line in program.stdout:
-                lines.put((time.monotonic(), line.rstrip("\n")))
-        threading.Thread(target=read, daemon=True).start()
-        return program, lines
+        return program, vesperontest.PrintedLines(program.stdout)
 
     def property(self, name):
         reply = subprocess.run(["dbus-send", "--bus=" + self.bus.address, "--print-reply=literal",
@@ -50,21 +41,6 @@ class ConditionTest(vesperontest.DryRunTest):
         self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
         shown = done.stdout.split(",")[0].split(" at ", 1)[1]
         return datetime.datetime.strptime(shown, "%Y-%m-%d %H:%M:%S")
-
-    @staticmethod
-    def requests(lines, until):
-        """The session-end requests among the lines that came until the monotonic time until."""
-        found = []
-        while True:
-            wait = until - time.monotonic()
-            try:
-                when, line = lines.get(timeout=max(wait, 0.01))
-            except queue.Empty:
-                if wait <= 0:
-                    return found
-                continue
-            if vesperontest.is_session_end_request(line):
-                found.append((when, line))
 
     def test_the_deadline_moves_a_minute_ahead_once_the_process_ended(self):
         sleeper = self.stack.enter_context(vesperontest.running(["sleep", "300"]))
@@ -83,10 +59,12 @@ class ConditionTest(vesperontest.DryRunTest):
         self.assertEqual(self.property("Condition"), "met: when process %d ends" % sleeper.pid)
         # The user still has the last word: no request comes at once, and disarming leaves none. (The
         # request itself, a minute later, is the countdown's own; its test moves the clock on.)
-        self.assertEqual(self.requests(lines, ended + 3), [])
+        time.sleep(max(0.0, ended + 3 - time.monotonic()))
+        self.assertEqual(lines.requests(), [])
         done = subprocess.run([BINARY, "--cancel"], env=self.env, capture_output=True, text=True, timeout=30)
         self.assertEqual(done.returncode, 0, done.stderr)
-        self.assertEqual(self.requests(lines, time.monotonic() + 1), [])
+        time.sleep(1)
+        self.assertEqual(lines.requests(), [])
         self.assertIsNone(program.poll())
 
     def test_the_condition_outlives_a_killed_vesperon(self):

@@ -24,7 +24,6 @@ import os
 import struct
 import subprocess
 import sys
-import threading
 import time
 import unittest
 
@@ -45,22 +44,6 @@ def wave_header(rate, data_bytes, channels=1, bits=16):
             + b"data" + struct.pack("<I", data_bytes))
 
 
-class Output:
-    """The lines a process writes, each with the time it came, read in a thread of its own."""
-
-    def __init__(self, stream):
-        self.lines = []
-        self._thread = threading.Thread(target=self._read, args=(stream,), daemon=True)
-        self._thread.start()
-
-    def _read(self, stream):
-        for line in stream:
-            self.lines.append((time.monotonic(), line.rstrip("\n")))
-
-    def first(self, text):
-        return next((at for at, line in self.lines if line == text), None)
-
-
 class DeadlineSounds(unittest.TestCase):
 
     def start(self, folder, sounds, extra_environment, display=None):
@@ -75,7 +58,7 @@ class DeadlineSounds(unittest.TestCase):
                                      stderr=subprocess.DEVNULL, text=True)
         self.addCleanup(process.stdout.close)
         self.addCleanup(vesperontest.stop, process)
-        return process, Output(process.stdout)
+        return process, vesperontest.PrintedLines(process.stdout)
 
     def test_request_on_time_whatever_the_final_sound_does(self):
         shipped = os.path.join(os.path.dirname(VESPERON), "sound", "s0mdown.wav")
@@ -109,7 +92,7 @@ class DeadlineSounds(unittest.TestCase):
                     time.sleep(0.05)
                 asked = output.first(REQUEST)
                 self.assertIsNotNone(asked, "no shut down was asked for; the program printed %r"
-                                     % [line for _, line in output.lines])
+                                     % output.lines)
                 self.assertGreater(asked - started, ARMED_FOR - 1.0)
                 self.assertIsNone(process.poll(), "the program ended")
                 vesperontest.stop(process)

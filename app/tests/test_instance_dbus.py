@@ -12,7 +12,6 @@ CTest runs it with testsupport/ on PYTHONPATH.
 import contextlib
 import subprocess
 import sys
-import threading
 import time
 import unittest
 
@@ -33,30 +32,6 @@ TYPOS = [
     (("--", "-12"), "unknown option --; see --help"),
     (("-qmljsdebugger", "--shutdown-at", "2026-12-24T18:00"), "missing value after -qmljsdebugger"),
 ]
-
-
-class Output:
-    """The lines a running program prints, collected as they come."""
-
-    def __init__(self, stream):
-        self.lines = []
-        self._thread = threading.Thread(target=self._read, args=(stream,), daemon=True)
-        self._thread.start()
-
-    def _read(self, stream):
-        with stream:
-            for line in stream:
-                self.lines.append(line.rstrip("\n"))
-
-    def requests(self):
-        return [line for line in self.lines if vesperontest.is_session_end_request(line)]
-
-    def wait_for(self, line, timeout=20):
-        deadline = time.monotonic() + timeout
-        while line not in self.lines:
-            if time.monotonic() > deadline:
-                raise AssertionError(f"{line!r} not printed; printed: {self.lines}")
-            time.sleep(0.05)
 
 
 class InstanceTest(unittest.TestCase):
@@ -80,7 +55,7 @@ class InstanceTest(unittest.TestCase):
         program = self.stack.enter_context(vesperontest.running(
             [BINARY, "--dry-run", *arguments], env=self.env, stdout=subprocess.PIPE,
             stderr=subprocess.DEVNULL, text=True))
-        output = Output(program.stdout)
+        output = vesperontest.PrintedLines(program.stdout)
         deadline = time.monotonic() + 30
         while not self.name_owned():
             self.assertIsNone(program.poll(), "the first Vesperon ended")
@@ -108,7 +83,7 @@ class InstanceTest(unittest.TestCase):
                                    "type='method_call',path='/org/vesperon/Vesperon'"],
                                   env=self.env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
                                   text=True) as monitor:
-            calls = Output(monitor.stdout)
+            calls = vesperontest.PrintedLines(monitor.stdout)
             time.sleep(0.5)  # the monitor is listening
             yield calls
             time.sleep(0.5)  # what was sent has reached the monitor
@@ -119,7 +94,7 @@ class InstanceTest(unittest.TestCase):
                                    "type='method_call',interface='org.freedesktop.Application'"],
                                   env=self.env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
                                   text=True) as monitor:
-            calls = Output(monitor.stdout)
+            calls = vesperontest.PrintedLines(monitor.stdout)
             time.sleep(0.5)  # the monitor is listening
             self.assertEqual(self.vesperon(), (0, "", ""))
             self.assertEqual(self.vesperon("--dry-run"), (0, "", ""))
@@ -181,7 +156,7 @@ class InstanceTest(unittest.TestCase):
         program = self.stack.enter_context(vesperontest.running(
             [BINARY, "--dry-run", "x-4y"], env=self.env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
             text=True))
-        output = Output(program.stdout)
+        output = vesperontest.PrintedLines(program.stdout)
         output.wait_for("vesperon: dry run: force shut down")
         # It stays, disarmed, as the one Vesperon of the session.
         deadline = time.monotonic() + 20
