@@ -9,7 +9,7 @@
 namespace CountdownMath {
 
 namespace {
-// Where in each half second the ticks fall, and how far they may drift before they are put back
+// Where in each second the ticks fall, and how far they may drift before they are put back
 // (milliseconds): past the start, so that a wall clock a little behind the timers still shows the
 // new second.
 constexpr int TickPhase = 2;

@@ -8,12 +8,15 @@
 // The arithmetic of Vesperon's countdown, apart from the window that shows it.
 namespace CountdownMath {
 
-// The interval of the countdown's timer (milliseconds).
-constexpr int TickInterval = 500;
+// The interval of the countdown's timer (milliseconds): a tick processes one second, so the timer
+// wakes once a second.
+constexpr int TickInterval = 1000;
+// After arming the first tick comes this much later (milliseconds).
+constexpr int FirstTickDelay = 500;
 
-// The ticks fall just after the whole and half seconds of the time source, where the clock's own
-// tick falls: a tick that comes at msecOfSecond is in step (0) or gives the delay to the next
-// moment in step (milliseconds, less than TickInterval).
+// The ticks fall just after each second of the time source begins, where the clock's own tick
+// falls: a tick that comes at msecOfSecond is in step (0) or gives the delay to the next moment in
+// step (milliseconds, less than TickInterval).
 int delayToStep(int msecOfSecond);
 
 // "1 Tg. 02:03:04" for 93784 seconds; the days only when there is at least one.

@@ -44,6 +44,7 @@
 namespace {
 const QString Title = QStringLiteral("The Vesperon");
 const QString RemainsName = QStringLiteral("Time left");
+using CountdownMath::FirstTickDelay;
 using CountdownMath::TickInterval;
 } // namespace
 
@@ -116,6 +117,7 @@ frmShutdown::frmShutdown(SessionBackend &session, SoundPlayer &player, const QSt
             return;
         m_timer->start(TickInterval);
         timTControl_Timer();
+        keepTicksInStep();
     });
 
     m_imlTray = new ImageList(this);
@@ -373,9 +375,9 @@ void frmShutdown::setTimerInterval(int milliseconds)
         m_timer->start(milliseconds);
 }
 
-// Ticks just after the whole and half seconds of the time source process each new second as it
-// begins, mostly in the same wake-up as the clock's tick, so that the rest and the hands reach the
-// screen together. The timer keeps its interval; only the moment it counts from is moved.
+// Ticks just after each second of the time source begins process that second at once, in the same
+// wake-up as the clock's tick, so that the rest and the hands reach the screen together. The timer
+// keeps its interval; only the moment it counts from is moved.
 void frmShutdown::keepTicksInStep()
 {
     if (!m_timer->isActive() || m_stepTimer->isActive())
@@ -408,6 +410,7 @@ void frmShutdown::optShutdown_Click(int index)
     repaint();
     PlayWave(soundPath(QStringLiteral("skill.wav")), false);
     setTimerInterval(TickInterval);
+    m_stepTimer->start(FirstTickDelay);
     reportArmed();
 }
 

@@ -74,11 +74,9 @@ void tst_CountdownMath::delayToStep_data()
     QTest::newRow("on the second") << 0 << 2;
     QTest::newRow("in step") << 2 << 0;
     QTest::newRow("drifted a little") << 21 << 0;
-    QTest::newRow("drifted too far") << 22 << 480;
-    QTest::newRow("mid first half") << 300 << 202;
-    QTest::newRow("just before the half") << 499 << 3;
-    QTest::newRow("in step on the half") << 502 << 0;
-    QTest::newRow("mid second half") << 750 << 252;
+    QTest::newRow("drifted too far") << 22 << 980;
+    QTest::newRow("early in the second") << 300 << 702;
+    QTest::newRow("on the half") << 502 << 500;
     QTest::newRow("just before the second") << 999 << 3;
 }
 

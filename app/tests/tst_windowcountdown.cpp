@@ -41,7 +41,7 @@ void tst_WindowCountdown::tenMinuteCountdown()
     f.setDeadline(600);
     f.arm(0);
     QVERIFY(Access::timTControl(*f.window)->isActive());
-    QCOMPARE(Access::timTControl(*f.window)->interval(), 500);
+    QCOMPARE(Access::timTControl(*f.window)->interval(), 1000);
     QVERIFY(!f.pistol()->isHidden());
     QCOMPARE(Access::tamselClock(*f.window)->property("Picture").value<QImage>(), Access::imgSkull(*f.window, 1));
 
@@ -224,8 +224,8 @@ void tst_WindowCountdown::resumeCatchesUpAtOnce()
     QVERIFY(disarmed.boxes.isEmpty());
 }
 
-// Armed late in a second, the timer's first tick moves the ticks that follow to just after the
-// whole and half seconds: the rest changes as each second begins, with the clock's hands.
+// Armed late in a second, the first tick comes half a second later and moves the ticks that follow
+// to just after each second begins: the timer wakes once a second, as the rest and the hands change.
 void tst_WindowCountdown::ticksFallInStepWithTheSeconds()
 {
     Fixture f(QTime(12, 0, 0, 800));
@@ -234,33 +234,41 @@ void tst_WindowCountdown::ticksFallInStepWithTheSeconds()
     QTimer *timer = Access::timTControl(*f.window);
     auto *step = f.window->findChild<QTimer *>(QStringLiteral("tickStep"));
     QVERIFY(step);
-    QVERIFY(!step->isActive());
+    QVERIFY(step->isActive());
+    QCOMPARE(step->interval(), 500);
+    const auto fire = [](QTimer *t) {
+        if (t->isSingleShot())
+            t->stop(); // as a single shot does when it fires
+        QVERIFY(QMetaObject::invokeMethod(t, "timeout"));
+    };
 
-    // The first tick, half a second after arming at 12:00:01.300, is 298 ms out of step.
+    // The first tick at 12:00:01.300 shows the rest and is 298 ms out of step.
     f.time.advance(500);
-    QVERIFY(QMetaObject::invokeMethod(timer, "timeout"));
+    fire(step);
     QCOMPARE(f.remainsText(), QStringLiteral("Time until Shutdown: 00:09:59"));
     QVERIFY(step->isActive());
-    QCOMPARE(step->interval(), 202);
+    QCOMPARE(step->interval(), 702);
 
-    // At 12:00:01.502 the tick finds the second processed; the timer counts its 500 ms from there.
-    f.time.advance(202);
-    step->stop(); // as a single shot does when it fires
-    QVERIFY(QMetaObject::invokeMethod(step, "timeout"));
-    QCOMPARE(f.remainsText(), QStringLiteral("Time until Shutdown: 00:09:59"));
-    QVERIFY(timer->isActive());
-    QCOMPARE(timer->interval(), 500);
-    QVERIFY(timer->remainingTime() > 400);
-
-    // At 12:00:02.002 the new second is processed as it begins; in step, the timer stays as it is.
-    f.time.advance(500);
-    QVERIFY(QMetaObject::invokeMethod(timer, "timeout"));
+    // At 12:00:02.002 the new second is processed as it begins; the timer counts its second from there.
+    f.time.advance(702);
+    fire(step);
     QCOMPARE(f.remainsText(), QStringLiteral("Time until Shutdown: 00:09:58"));
     QVERIFY(!step->isActive());
+    QVERIFY(timer->isActive());
+    QCOMPARE(timer->interval(), 1000);
+    QVERIFY(timer->remainingTime() > 900);
+
+    // In step, each wake-up processes a second and the timer stays as it is.
+    f.time.advance(1000);
+    fire(timer);
+    QCOMPARE(f.remainsText(), QStringLiteral("Time until Shutdown: 00:09:57"));
+    QVERIFY(!step->isActive());
     // A drift beyond the tolerance is put back; disarming stops both timers.
-    f.time.advance(30);
-    QVERIFY(QMetaObject::invokeMethod(timer, "timeout"));
+    f.time.advance(1030);
+    fire(timer);
+    QCOMPARE(f.remainsText(), QStringLiteral("Time until Shutdown: 00:09:56"));
     QVERIFY(step->isActive());
+    QCOMPARE(step->interval(), 970);
     f.option(2)->click();
     QVERIFY(!timer->isActive());
     QVERIFY(!step->isActive());
