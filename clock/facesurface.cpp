@@ -51,6 +51,7 @@ void FaceSurface::clear()
         m_uniform = false;
     }
     m_overBackdrop = {rect()};
+    dropLayer();
     update();
 }
 
@@ -286,29 +287,98 @@ void FaceSurface::keepBackdrop()
     m_backdropUniform = m_uniform;
     m_backdropUniformColor = m_uniformColor;
     m_overBackdrop.clear();
+    dropLayer();
 }
 
 bool FaceSurface::restoreBackdrop()
 {
-    const qreal ratio = devicePixelRatioF();
-    if (m_backdrop.isNull() || m_backdrop.size() != (QSizeF(size()) * ratio).toSize()
-        || m_backdrop.devicePixelRatio() != ratio || m_image.size() != m_backdrop.size())
+    if (!backdropFits())
         return false;
     endPainting();
-    const int bytesPerPixel = m_image.depth() / 8;
-    for (const QRect &area : std::as_const(m_overBackdrop)) {
-        const QRect pixels =
-            QRectF(QPointF(area.topLeft()) * ratio, QSizeF(area.size()) * ratio).toAlignedRect() & m_image.rect();
-        for (int y = pixels.top(); y <= pixels.bottom(); ++y)
-            std::memcpy(m_image.scanLine(y) + pixels.left() * bytesPerPixel,
-                        m_backdrop.constScanLine(y) + pixels.left() * bytesPerPixel,
-                        size_t(pixels.width()) * bytesPerPixel);
-        update(area);
-    }
+    for (const QRect &area : std::as_const(m_overBackdrop))
+        copyFromBackdrop(area);
     m_uniform = m_backdropUniform;
     m_uniformColor = m_backdropUniformColor;
     m_overBackdrop.clear();
+    dropLayer();
     return true;
+}
+
+void FaceSurface::keepLayer()
+{
+    if (!backdropFits())
+        return;
+    endPainting();
+    m_layerAreas = m_overBackdrop;
+    m_layerPatches.clear();
+    for (const QRect &area : std::as_const(m_layerAreas))
+        m_layerPatches.append(m_image.copy(pixelArea(area)));
+    m_layerUniform = m_uniform;
+    m_layerUniformColor = m_uniformColor;
+    m_overLayer.clear();
+    m_hasLayer = true;
+}
+
+bool FaceSurface::restoreLayer()
+{
+    if (!m_hasLayer || !backdropFits())
+        return false;
+    endPainting();
+    // Where something was drawn over the layer the backdrop comes back first, then the layer's own
+    // pixels where it covers that place: elsewhere the image still holds both.
+    for (const QRect &area : std::as_const(m_overLayer)) {
+        copyFromBackdrop(area);
+        const QRect pixels = pixelArea(area);
+        for (qsizetype i = 0; i < m_layerAreas.size(); ++i) {
+            const QRect layer = pixelArea(m_layerAreas.at(i));
+            const QRect both = layer & pixels;
+            if (both.isEmpty())
+                continue;
+            const QImage &patch = m_layerPatches.at(i);
+            const int bytesPerPixel = m_image.depth() / 8;
+            for (int y = both.top(); y <= both.bottom(); ++y)
+                std::memcpy(m_image.scanLine(y) + both.left() * bytesPerPixel,
+                            patch.constScanLine(y - layer.top()) + (both.left() - layer.left()) * bytesPerPixel,
+                            size_t(both.width()) * bytesPerPixel);
+        }
+    }
+    m_uniform = m_layerUniform;
+    m_uniformColor = m_layerUniformColor;
+    m_overBackdrop = m_layerAreas;
+    m_overLayer.clear();
+    return true;
+}
+
+void FaceSurface::dropLayer()
+{
+    m_hasLayer = false;
+    m_layerAreas.clear();
+    m_layerPatches.clear();
+    m_overLayer.clear();
+}
+
+bool FaceSurface::backdropFits() const
+{
+    const qreal ratio = devicePixelRatioF();
+    return !m_backdrop.isNull() && m_backdrop.size() == (QSizeF(size()) * ratio).toSize()
+        && m_backdrop.devicePixelRatio() == ratio && m_image.size() == m_backdrop.size();
+}
+
+QRect FaceSurface::pixelArea(const QRect &area) const
+{
+    const qreal ratio = m_image.devicePixelRatio();
+    return QRectF(QPointF(area.topLeft()) * ratio, QSizeF(area.size()) * ratio).toAlignedRect() & m_image.rect();
+}
+
+void FaceSurface::copyFromBackdrop(const QRect &area)
+{
+    const QRect pixels = pixelArea(area);
+    const int bytesPerPixel = m_image.depth() / 8;
+    for (int y = pixels.top(); y <= pixels.bottom(); ++y)
+        std::memcpy(m_image.scanLine(y) + pixels.left() * bytesPerPixel,
+                    m_backdrop.constScanLine(y) + pixels.left() * bytesPerPixel,
+                    size_t(pixels.width()) * bytesPerPixel);
+    update(area);
 }
 
 void FaceSurface::changed(const QRectF &area)
@@ -317,13 +387,20 @@ void FaceSurface::changed(const QRectF &area)
     if (pixels.isEmpty())
         return;
     update(pixels);
-    // Beyond a few dozen areas the whole surface counts as changed.
-    if (m_overBackdrop.size() == 1 && m_overBackdrop.first() == rect())
+    addChangedArea(m_overBackdrop, pixels, rect());
+    if (m_hasLayer)
+        addChangedArea(m_overLayer, pixels, rect());
+}
+
+// Beyond a few dozen areas the whole surface counts as changed.
+void FaceSurface::addChangedArea(QList<QRect> &areas, const QRect &area, const QRect &whole)
+{
+    if (areas.size() == 1 && areas.first() == whole)
         return;
-    if (m_overBackdrop.size() < LargestChangedAreas)
-        m_overBackdrop.append(pixels);
+    if (areas.size() < LargestChangedAreas)
+        areas.append(area);
     else
-        m_overBackdrop = {rect()};
+        areas = {whole};
 }
 
 void FaceSurface::setVisibleShape(const QPainterPath &shape)
@@ -424,6 +501,7 @@ void FaceSurface::copyToScreen(QPainter &p, const QRegion &region) const
 void FaceSurface::resizeEvent(QResizeEvent *event)
 {
     endPainting();
+    dropLayer();
     m_shapeEdgeValid = false;
     if (m_twipsScale)
         setScaleModeTwips();

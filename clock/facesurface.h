@@ -91,6 +91,12 @@ public:
     // Puts the kept backdrop back in place of what was drawn after it, and shows the change;
     // false, with nothing changed, when none is kept or the surface's size has changed since.
     bool restoreBackdrop();
+    // Keeps what has been drawn over the backdrop so far as a layer: restoreLayer puts the backdrop
+    // with that layer on it back in place of what was drawn after it, so that a redraw that changes
+    // only what lies above the layer need not draw the layer again. The layer goes with the backdrop
+    // (kept anew or restored) and with a clear or a new size; restoreLayer then gives false.
+    void keepLayer();
+    bool restoreLayer();
 
     void setVisibleShape(const QPainterPath &shape) override;
 
@@ -101,6 +107,11 @@ protected:
 private:
     QPainter &painter();
     void changed(const QRectF &area);
+    static void addChangedArea(QList<QRect> &areas, const QRect &area, const QRect &whole);
+    QRect pixelArea(const QRect &area) const;
+    bool backdropFits() const;
+    void copyFromBackdrop(const QRect &area);
+    void dropLayer();
     void updateShapeEdge();
     void copyToScreen(QPainter &p, const QRegion &region) const;
     QRectF visibleArea() const;
@@ -141,6 +152,14 @@ private:
     QColor m_backdropUniformColor;
     // Where something has been drawn over the backdrop (the areas may overlap).
     QList<QRect> m_overBackdrop;
+    // The layer: its areas over the backdrop and a copy of the image in each; where something has
+    // been drawn over it since.
+    bool m_hasLayer = false;
+    QList<QRect> m_layerAreas;
+    QList<QImage> m_layerPatches;
+    bool m_layerUniform = false;
+    QColor m_layerUniformColor;
+    QList<QRect> m_overLayer;
     // The last stretched picture, kept for the next redraw at the same size.
     QImage m_stretchedSource;
     QImage m_stretched;

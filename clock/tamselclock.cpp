@@ -628,8 +628,13 @@ bool TamselClock::eventFilter(QObject *watched, QEvent *event)
 void TamselClock::redraw()
 {
     m_redrawDue = false;
+    updateShownSeconds();
+    const ClockMath::HandAngles angles = ClockMath::handAngles(m_shownSeconds, m_minuteFineAdjust);
+    const HourHand hourHand{angles.hour, m_hourNeedleWidth, m_hourNeedleLength, m_hourColor};
     const DialLook dial = dialLook();
-    if (m_keptDial == dial && m_picMain->restoreBackdrop()) {
+    bool hourHandKept = false;
+    if (m_keptDial == dial
+        && ((hourHandKept = m_keptHourHand == hourHand && m_picMain->restoreLayer()) || m_picMain->restoreBackdrop())) {
         drawSurround();
         m_picMain->setBackColor(dial.face);
         m_picMain->setScaleModeTwips();
@@ -640,8 +645,15 @@ void TamselClock::redraw()
         m_picMain->keepBackdrop();
         m_keptDial = dial;
     }
-    drawHands();
+    if (!hourHandKept)
+        m_keptHourHand = hourHand;
+    drawHands(angles, hourHandKept);
     Q_EMIT faceRefreshed();
+}
+
+bool TamselClock::HourHand::operator==(const HourHand &other) const
+{
+    return angle == other.angle && width == other.width && length == other.length && color == other.color;
 }
 
 void TamselClock::drawSurround()
@@ -711,12 +723,13 @@ void TamselClock::describeShownTime()
         setAccessibleDescription(shown);
 }
 
-void TamselClock::drawHands()
+void TamselClock::drawHands(const ClockMath::HandAngles &angles, bool hourHandKept)
 {
-    updateShownSeconds();
-    const ClockMath::HandAngles angles = ClockMath::handAngles(m_shownSeconds, m_minuteFineAdjust);
-    m_picMain->setDrawWidth(m_hourNeedleWidth);
-    drawRadialLine(angles.hour, 0, m_hourNeedleLength, ValueRules::resolveColor(m_hourColor));
+    if (!hourHandKept) {
+        m_picMain->setDrawWidth(m_hourNeedleWidth);
+        drawRadialLine(angles.hour, 0, m_hourNeedleLength, ValueRules::resolveColor(m_hourColor));
+        m_picMain->keepLayer();
+    }
     m_picMain->setDrawWidth(m_minuteNeedleWidth);
     drawRadialLine(angles.minute, 0, m_minuteNeedleLength, ValueRules::resolveColor(m_minuteColor));
     if (m_showSeconds) {

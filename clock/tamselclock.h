@@ -17,6 +17,9 @@ class FaceSurface;
 class QTimer;
 class Quillory;
 class TimeSource;
+namespace ClockMath {
+struct HandAngles;
+}
 
 // An analog clock: a disc in FaceColor, optionally carrying a picture, with small, big and
 // quarter ticks and hour, minute and second hands, on a surround in BackColor. It shows the
@@ -305,7 +308,7 @@ private:
     void drawSurround();
     void drawBackground();
     void drawTicks();
-    void drawHands();
+    void drawHands(const ClockMath::HandAngles &angles, bool hourHandKept);
     void drawRadialLine(float angle, qint16 inner, qint16 outer, const QColor &color);
     void updateShownSeconds();
     void describeShownTime();
@@ -356,5 +359,16 @@ private:
     float m_lastSecond = 0.0f;
     float m_lastMinute = 0.0f;
     std::optional<DialLook> m_keptDial;
+    // The hour hand lies on the dial as a layer of its own while it stays where it is, for a minute
+    // at a time: the hands above it are laid anew.
+    struct HourHand
+    {
+        float angle = 0.0f;
+        qint16 width = 0;
+        qint16 length = 0;
+        quint32 color = 0;
+        bool operator==(const HourHand &other) const;
+    };
+    std::optional<HourHand> m_keptHourHand;
     bool m_redrawDue = false;
 };

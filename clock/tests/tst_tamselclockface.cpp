@@ -570,6 +570,19 @@ void tst_TamselClockFace::redrawsMatchAFreshDrawing()
         {"face colour", [this] { m_clock->setFaceColor(Green); }},
         {"picture", [&] { m_clock->setPicture(picture); }},
         {"hand colour and a second later", [&] { m_clock->setSecondColor(Blue), nextSecond(); }},
+        {"the minute hand over the hour hand",
+         [this] {
+             m_time->setCurrentDateTime(QDateTime(QDate(2026, 3, 14), QTime(10, 54, 0, 250)));
+             m_clock->handleClockTick();
+         }},
+        {"a second later, still over it", nextSecond},
+        {"hour hand colour", [this] { m_clock->setHourColor(Blue); }},
+        {"hour hand longer, a second later", [&] { m_clock->setHourNeedleLength(70), nextSecond(); }},
+        {"a minute later, the hour hand moved",
+         [this] {
+             m_time->advance(60 * 1000);
+             m_clock->handleClockTick();
+         }},
         {"smaller", [this] { m_clock->resize(200, 200); }},
         {"smaller, a second later", nextSecond},
         {"dial hidden", [this] { m_clock->setShowFace(false); }},
