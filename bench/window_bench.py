@@ -207,6 +207,25 @@ def host_cpu(host):
     return group_cpu(host) if os.getpgid(host) == host else cpu_and_wakeups(host)[0]
 
 
+def minimise(env, pid):
+    """Minimises the program's main window: the largest of its visible windows, since its XEmbed
+    tray icon is a visible window of its own too."""
+    def visible():
+        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid)], env=env,
+                               capture_output=True, text=True, timeout=20).stdout.split()
+        sizes = {}
+        for window in found:
+            info = vesperontest.window_info(env, window)
+            sizes[window] = int(info.get("Width", 0)) * int(info.get("Height", 0))
+        return sizes
+    windows = visible()
+    if not windows:
+        raise RuntimeError("no visible window to minimise")
+    main = max(windows, key=windows.get)
+    subprocess.run(["xdotool", "windowminimize", main], env=env, check=True, timeout=20)
+    vesperontest.wait_until(lambda: main not in visible(), 10, "the window was not minimised")
+
+
 def start_one(command, title, args):
     """One start on an X server of its own: (start seconds, RSS KiB, anonymous KiB, CPU %, wake-ups/s,
     tray host's CPU %)."""
@@ -221,8 +240,7 @@ def start_one(command, title, args):
                                env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60, check=True)
                 mapped = time.monotonic()
                 time.sleep(1)
-                subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(program.pid), "windowminimize"],
-                               env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=20)
+                minimise(env, program.pid)
             else:
                 mapped = watch.wait_for(title, program)
             if mapped is None:
