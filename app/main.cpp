@@ -63,6 +63,22 @@ bool isDryRun(const StartOptions &options)
     return options.isDryRun() || qgetenv("VESPERON_DRY_RUN") == "1";
 }
 
+// On X11 the window reaches the server through a shared memory segment by default, and each paint
+// of an area the server was given before first waits for the server to have read it: a round trip
+// that wakes two threads every second while the clock and the tray icon change a few pixels. Sent
+// in the requests themselves they cost no round trip. The setting is Qt's own, read once as the
+// connection to the display is made, and not handed on to programs started later.
+std::unique_ptr<QApplication> windowApplication(int &argc, char *argv[])
+{
+    const QByteArray noSharedMemory = QByteArrayLiteral("QT_XCB_NO_MITSHM");
+    if (qEnvironmentVariableIsSet(noSharedMemory.constData()))
+        return std::make_unique<QApplication>(argc, argv);
+    qputenv(noSharedMemory.constData(), "1");
+    auto app = std::make_unique<QApplication>(argc, argv);
+    qunsetenv(noSharedMemory.constData());
+    return app;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -76,7 +92,7 @@ int main(int argc, char *argv[])
     }
     const std::unique_ptr<QCoreApplication> app = needsNoDisplay(given.request())
         ? std::make_unique<QCoreApplication>(argc, argv)
-        : std::make_unique<QApplication>(argc, argv);
+        : windowApplication(argc, argv);
     // Qt 6.4 registers the D-Bus types lazily, and a message that arrives on D-Bus's own thread
     // before that can find them unknown; registered here, before any connection, they always exist.
     qRegisterMetaType<QDBusObjectPath>();

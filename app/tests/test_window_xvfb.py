@@ -84,6 +84,12 @@ class VesperonWindowTest(unittest.TestCase):
         self.assertNotIn("_NET_WM_STATE_SKIP_TASKBAR", state)
         self.assertIsNone(self.program.poll())
 
+    def test_sends_its_pixels_without_shared_memory(self):
+        # Through a shared memory segment each repaint of the clock would first wait for the server.
+        with open("/proc/%d/maps" % self.program.pid) as maps:
+            segments = [line.strip() for line in maps if "memfd:xorg" in line or "/SYSV" in line]
+        self.assertEqual(segments, [])
+
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)
