@@ -128,22 +128,34 @@ class MapWatch:
         return None
 
 
-def cpu_and_wakeups(pid):
-    """The CPU time in seconds and the wake-ups (voluntary context switches) of all the process's
-    threads so far."""
-    cpu_ns, switches = 0, 0
+def thread_counts(pid):
+    """{thread id: (CPU seconds, wake-ups)} of the process's threads so far; a wake-up is a voluntary
+    context switch."""
+    counts = {}
     tasks = "/proc/%d/task" % pid
     for task in os.listdir(tasks):
         try:
             with open(os.path.join(tasks, task, "schedstat")) as schedstat:
-                cpu_ns += int(schedstat.read().split()[0])
+                cpu = int(schedstat.read().split()[0]) / 1e9
             with open(os.path.join(tasks, task, "status")) as status:
-                for line in status:
-                    if line.startswith("voluntary_ctxt_switches:"):
-                        switches += int(line.split()[1])
-        except FileNotFoundError:  # a thread that ended meanwhile
+                switches = next(int(line.split()[1]) for line in status if line.startswith("voluntary_ctxt_switches:"))
+            counts[task] = (cpu, switches)
+        except (FileNotFoundError, StopIteration):  # a thread that ended meanwhile
             pass
-    return cpu_ns / 1e9, switches
+    return counts
+
+
+def cpu_and_wakeups(pid, since=None):
+    """The CPU seconds and wake-ups of all the process's threads so far, or since the thread_counts()
+    given: counted thread by thread, so that a thread ending in between (Qt's pooled threads end when
+    idle) takes nothing off the figures."""
+    before = since or {}
+    cpu, switches = 0.0, 0
+    for task, (task_cpu, task_switches) in thread_counts(pid).items():
+        earlier_cpu, earlier_switches = before.get(task, (0.0, 0))
+        cpu += task_cpu - earlier_cpu
+        switches += task_switches - earlier_switches
+    return cpu, switches
 
 
 def group_cpu(group):
@@ -247,15 +259,14 @@ def start_one(command, title, args):
                 raise RuntimeError("%s showed no window %r" % (command[0], title))
             time.sleep(args.settle)
             rss, anonymous = memory_kib(program.pid)
-            cpu_before, switches_before = cpu_and_wakeups(program.pid)
+            counts = thread_counts(program.pid)
             host_before = host_cpu(host)
             time.sleep(args.seconds)
-            cpu_after, switches_after = cpu_and_wakeups(program.pid)
+            cpu, switches = cpu_and_wakeups(program.pid, counts)
             host_after = host_cpu(host)
             if program.poll() is not None:
                 raise RuntimeError("%s ended while it was measured" % command[0])
-    return (mapped - started, rss, anonymous, (cpu_after - cpu_before) / args.seconds * 100,
-            (switches_after - switches_before) / args.seconds,
+    return (mapped - started, rss, anonymous, cpu / args.seconds * 100, switches / args.seconds,
             max(0.0, host_after - host_before) / args.seconds * 100)
 
 
@@ -267,7 +278,7 @@ def growth(command, args):
             if watch.wait_for(VESPERON_TITLE, program) is None:
                 raise RuntimeError("Vesperon showed no window")
             time.sleep(args.settle)
-            cpu_before, _ = cpu_and_wakeups(program.pid)
+            counts = thread_counts(program.pid)
             samples = []
             began = time.monotonic()
             next_sample = began
@@ -275,13 +286,13 @@ def growth(command, args):
                 samples.append((time.monotonic() - began, memory_kib(program.pid)[0]))
                 next_sample += 1.0
                 time.sleep(max(0.0, next_sample - time.monotonic()))
-            cpu_after, _ = cpu_and_wakeups(program.pid)
+            cpu, _ = cpu_and_wakeups(program.pid, counts)
             spent = time.monotonic() - began
     xs = [t for t, _ in samples]
     ys = [kib for _, kib in samples]
     mean_x, mean_y = statistics.fmean(xs), statistics.fmean(ys)
     slope = sum((x - mean_x) * (y - mean_y) for x, y in zip(xs, ys)) / sum((x - mean_x) ** 2 for x in xs)
-    return ys, slope * 3600, (cpu_after - cpu_before) / spent * 100
+    return ys, slope * 3600, cpu / spent * 100
 
 
 def instructions_to_map(command, title):
