@@ -103,8 +103,11 @@ class Signals(dbusmock.DBusTestCase):
                     process = self.start_vesperon([option, '1h'])
                     self.wait_for(lambda: self.control('Armed'), 'Vesperon did not arm')
                     deadline = datetime.datetime.fromisoformat(str(self.control('Deadline')))
+                    # The word gives the date too when the deadline lies on another day (armed after 23:00).
+                    today = datetime.datetime.now(deadline.tzinfo).date()
+                    when = deadline.strftime('%H:%M' if deadline.date() == today else '%Y-%m-%d %H:%M')
                     self.assertEqual(self.end_with(process, signal_number), 0)
-                    self.assertEqual(self.notifications(), [('Vesperon', words % deadline.strftime('%H:%M'))])
+                    self.assertEqual(self.notifications(), [('Vesperon', words % when)])
 
     def test_no_word_without_a_countdown_or_at_the_end_of_the_session(self):
         session = self.logind.AddSession('c7', 'seat0', dbus.UInt32(os.getuid()), 'user', True)
