@@ -630,7 +630,7 @@ void TamselClock::redraw()
     m_redrawDue = false;
     updateShownSeconds();
     const ClockMath::HandAngles angles = ClockMath::handAngles(m_shownSeconds, m_minuteFineAdjust);
-    const HourHand hourHand{angles.hour, m_hourNeedleWidth, m_hourNeedleLength, m_hourColor};
+    const HourHand hourHand{angles.hour, m_hourNeedleWidth, m_hourNeedleLength, ValueRules::resolveColor(m_hourColor)};
     const DialLook dial = dialLook();
     bool hourHandKept = false;
     if (m_keptDial == dial
@@ -727,7 +727,8 @@ void TamselClock::drawHands(const ClockMath::HandAngles &angles, bool hourHandKe
 {
     if (!hourHandKept) {
         m_picMain->setDrawWidth(m_hourNeedleWidth);
-        drawRadialLine(angles.hour, 0, m_hourNeedleLength, ValueRules::resolveColor(m_hourColor));
+        // The hand as kept for the layer: redraw has just set it.
+        drawRadialLine(angles.hour, 0, m_keptHourHand->length, m_keptHourHand->color);
         m_picMain->keepLayer();
     }
     m_picMain->setDrawWidth(m_minuteNeedleWidth);

@@ -366,7 +366,7 @@ private:
         float angle = 0.0f;
         qint16 width = 0;
         qint16 length = 0;
-        quint32 color = 0;
+        QColor color; // resolved: a system colour follows the palette
         bool operator==(const HourHand &other) const;
     };
     std::optional<HourHand> m_keptHourHand;

@@ -594,6 +594,13 @@ void tst_TamselClockFace::redrawsMatchAFreshDrawing()
              QApplication::setPalette(palette);
              m_clock->Refresh();
          }},
+        {"hour hand in a system colour", [this] { m_clock->setHourColor(ValueRules::WindowText); }},
+        {"the hour hand's system colour changed",
+         [&] {
+             palette.setColor(QPalette::WindowText, QColor(200, 30, 160));
+             QApplication::setPalette(palette);
+             m_clock->Refresh();
+         }},
         {"own size again", [this] { m_clock->resize(Side, Side); }},
     };
     for (const auto &[step, change] : steps) {
