@@ -334,12 +334,7 @@ bool FaceSurface::restoreLayer()
             const QRect both = layer & pixels;
             if (both.isEmpty())
                 continue;
-            const QImage &patch = m_layerPatches.at(i);
-            const int bytesPerPixel = m_image.depth() / 8;
-            for (int y = both.top(); y <= both.bottom(); ++y)
-                std::memcpy(m_image.scanLine(y) + both.left() * bytesPerPixel,
-                            patch.constScanLine(y - layer.top()) + (both.left() - layer.left()) * bytesPerPixel,
-                            size_t(both.width()) * bytesPerPixel);
+            copyPixels(m_layerPatches.at(i), both.topLeft() - layer.topLeft(), both);
         }
     }
     m_uniform = m_layerUniform;
@@ -373,12 +368,18 @@ QRect FaceSurface::pixelArea(const QRect &area) const
 void FaceSurface::copyFromBackdrop(const QRect &area)
 {
     const QRect pixels = pixelArea(area);
-    const int bytesPerPixel = m_image.depth() / 8;
-    for (int y = pixels.top(); y <= pixels.bottom(); ++y)
-        std::memcpy(m_image.scanLine(y) + pixels.left() * bytesPerPixel,
-                    m_backdrop.constScanLine(y) + pixels.left() * bytesPerPixel,
-                    size_t(pixels.width()) * bytesPerPixel);
+    copyPixels(m_backdrop, pixels.topLeft(), pixels);
     update(area);
+}
+
+// Row by row into the image's pixels target, from source's pixels starting at from.
+void FaceSurface::copyPixels(const QImage &source, const QPoint &from, const QRect &target)
+{
+    const int bytesPerPixel = m_image.depth() / 8;
+    for (int y = 0; y < target.height(); ++y)
+        std::memcpy(m_image.scanLine(target.top() + y) + target.left() * bytesPerPixel,
+                    source.constScanLine(from.y() + y) + from.x() * bytesPerPixel,
+                    size_t(target.width()) * bytesPerPixel);
 }
 
 void FaceSurface::changed(const QRectF &area)

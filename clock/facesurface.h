@@ -111,6 +111,7 @@ private:
     QRect pixelArea(const QRect &area) const;
     bool backdropFits() const;
     void copyFromBackdrop(const QRect &area);
+    void copyPixels(const QImage &source, const QPoint &from, const QRect &target);
     void dropLayer();
     void updateShapeEdge();
     void copyToScreen(QPainter &p, const QRegion &region) const;
